@@ -1,0 +1,51 @@
+# Keepfire: a thin front over CMake and CTest.
+#   make run    build everything and start the game
+#   make test   build with ASan+UBSan and run every test
+#   make bench  run the benchmarks (Release)
+#   make fuzz   run each fuzz target for FUZZ_SECONDS (60 s)
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+RELEASE := build/release
+ASAN := build/asan
+FUZZDIR := build/fuzz
+
+.PHONY: all deps build run test bench fuzz format clean
+
+all: build
+
+deps:
+	@sh tools/deps.sh
+
+build: deps
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(RELEASE) -j $(JOBS)
+
+run: build
+	$(RELEASE)/desktop/keepfire $(ARGS)
+
+test: deps
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DKF_SANITIZE=ON -DKF_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
+	cmake --build $(ASAN) -j $(JOBS)
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	@for b in $(RELEASE)/tests/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b" || true; done
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZDIR) -DCMAKE_BUILD_TYPE=Debug -DKF_FUZZ=ON -DKF_TESTS=OFF -DKF_BENCH=OFF \
+		-DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
+	cmake --build $(FUZZDIR) -j $(JOBS)
+	@set -e; for f in $(FUZZDIR)/tests/fuzz_*; do \
+		name=$$(basename $$f); name=$${name#fuzz_}; \
+		mkdir -p $(FUZZDIR)/corpus/$$name; \
+		seeds=tests/fuzz/corpus/$$name; [ -d $$seeds ] || seeds=""; \
+		echo "== $$name"; \
+		$$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(FUZZDIR)/corpus/$$name $$seeds; \
+	done
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

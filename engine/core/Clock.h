@@ -1,0 +1,25 @@
+#pragma once
+// The wall clock: the one source of dates and reseeding times. Tests set it.
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace kf {
+
+class WallClock {
+public:
+    // Seconds since the epoch (the fixed time when set, the system's otherwise).
+    static int64_t now();
+    // Milliseconds since the epoch, for measuring drags.
+    static int64_t nowMillis();
+    // strftime over the local time of now(): "%Y%m%d", "%Y%m%d%H%M%S" ...
+    static std::string format(const char* fmt);
+    // Fixes the clock at `seconds` (milliseconds = seconds * 1000 + extraMillis).
+    static void set(int64_t seconds, int extraMillis = 0);
+    // Moves a fixed clock forward.
+    static void advance(double seconds);
+    // Back to the system clock.
+    static void reset();
+};
+
+}  // namespace kf

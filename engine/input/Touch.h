@@ -1,0 +1,125 @@
+#pragma once
+// Single-touch targeted dispatch.
+//
+// A handler claims a touch by returning true from onTouchBegan; it then gets
+// that touch's moves and its end or cancel. Handlers are asked in priority
+// order (lower numbers first; equal priorities in registration order). A
+// claimed touch from a swallowing handler reaches no handler after it.
+// Registering or removing handlers during a dispatch is safe: a handler
+// removed mid-dispatch gets nothing more, one added waits for the next touch.
+// Only handlers whose owner node is running receive touches.
+#include <vector>
+
+#include "engine/core/Geometry.h"
+#include "engine/core/Object.h"
+
+namespace kf {
+
+class Node;
+
+// Engine-wide priorities the game relies on.
+constexpr int kMenuHandlerPriority = -128;
+
+class Touch {
+public:
+    int getId() const { return id_; }
+    // Design points, world space (origin bottom left).
+    Vec2 getLocation() const { return location_; }
+    Vec2 getPreviousLocation() const { return previous_; }
+    Vec2 getStartLocation() const { return start_; }
+    Vec2 getDelta() const { return location_ - previous_; }
+
+    void setLocation(Vec2 p)
+    {
+        previous_ = location_;
+        location_ = p;
+    }
+    void begin(int id, Vec2 p)
+    {
+        id_ = id;
+        location_ = previous_ = start_ = p;
+    }
+
+private:
+    int id_ = 0;
+    Vec2 location_, previous_, start_;
+};
+
+class TouchHandler {
+public:
+    virtual ~TouchHandler() = default;
+    virtual bool onTouchBegan(Touch* touch) = 0;
+    virtual void onTouchMoved(Touch*) {}
+    virtual void onTouchEnded(Touch*) {}
+    virtual void onTouchCancelled(Touch*) {}
+};
+
+class TouchDispatcher {
+public:
+    // `owner` decides whether the handler is active (it must be running); it
+    // is not retained. A handler registered twice is registered once.
+    void addTargetedHandler(TouchHandler* handler, Node* owner, int priority, bool swallows);
+    void removeHandler(TouchHandler* handler);
+    void removeAllHandlers();
+    bool hasHandler(const TouchHandler* handler) const;
+    void setPriority(TouchHandler* handler, int priority);
+
+    // Entry points for the platform layer and the test harness.
+    void touchBegan(int id, Vec2 designPoint);
+    void touchMoved(int id, Vec2 designPoint);
+    void touchEnded(int id, Vec2 designPoint);
+    void touchCancelled(int id, Vec2 designPoint);
+
+private:
+    struct Entry {
+        TouchHandler* handler;
+        WeakRef<Node> owner;
+        int priority;
+        bool swallows;
+        unsigned order;
+        bool removed = false;
+    };
+    struct Claim {
+        TouchHandler* handler;
+        unsigned order;
+    };
+    struct Active {
+        int id;
+        Touch touch;
+        std::vector<Claim> claimedBy;
+    };
+    Entry* find(const TouchHandler* h);
+    void compact();
+    void endOrCancel(int id, Vec2 p, bool cancelled);
+
+    std::vector<Entry> entries_;
+    std::vector<Active> active_;
+    unsigned nextOrder_ = 0;
+    int dispatching_ = 0;
+};
+
+// The device's back key: every running, enabled receiver gets it, in
+// registration order.
+class BackKeyReceiver {
+public:
+    virtual ~BackKeyReceiver() = default;
+    virtual void onBackKey() = 0;
+};
+
+class BackKeyDispatcher {
+public:
+    void add(BackKeyReceiver* r, Node* owner);
+    void remove(BackKeyReceiver* r);
+    void dispatch();
+
+private:
+    struct Entry {
+        BackKeyReceiver* receiver;
+        WeakRef<Node> owner;
+        bool removed = false;
+    };
+    std::vector<Entry> entries_;
+    int dispatching_ = 0;
+};
+
+}  // namespace kf
