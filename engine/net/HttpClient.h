@@ -108,8 +108,14 @@ public:
     void shutdown();
     bool isShutDown() const;
 
-private:
+    // The shared client is getInstance(); a separate client (tests) stops
+    // its worker when destroyed.
     HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+private:
     struct Worker;
     Worker* worker_;
 };
