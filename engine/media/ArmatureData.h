@@ -8,8 +8,9 @@
 // A document that is not valid JSON, misses a required key, has a key of the
 // wrong type or breaks one of the rules marked RULE is rejected as a whole:
 // the loader logs "cannot load armature file <name>: <reason>" and registers
-// nothing from it. "number" accepts JSON integers and floats; "int" accepts
-// integers and floats with no fractional part.
+// nothing from it. "number" accepts JSON integers and floats that fit a
+// float; "int" accepts integers and floats with no fractional part (|v| <=
+// 1e9). The document may be at most 16 MiB.
 //
 // Top level (object):
 //   "armature_data"    array, required, >= 1 entry: the armatures (below).
@@ -92,8 +93,8 @@
 //   "x", "y"      number, default 0: added to the setup position.
 //   "cX", "cY"    number, default 1: multiply the setup scale.
 //   "kX", "kY"    number, default 0: added to the setup skew (radians).
-//   "dI"          int, default 0: display index; -1 hides the bone.
-//                 RULE: -1 <= dI < number of displays (or -1 with none).
+//   "dI"          int, default 0 (-1 for a bone without displays): display
+//                 index; -1 hides the bone. RULE: -1 <= dI < displays.
 //   "z"           int, optional: the bone's draw order from this frame on
 //                 (replaces the bone's "z"); default the bone's "z".
 //   "color"       object, optional: "a", "r", "g", "b" ints 0..255, each
