@@ -1,0 +1,82 @@
+#pragma once
+// Sound effects and background music through SDL2_mixer.
+//
+// The device is opened on first use. When no audio device can be opened (a
+// machine without sound, a broken driver) that is logged once and every call
+// still behaves as far as the game can tell: requests are recorded, the music
+// state (playing, paused) is kept, nothing is heard. Headless runs use SDL's
+// "dummy" driver (SDL_AUDIODRIVER=dummy), which opens and mixes silently.
+//
+// Files are found through the asset search path. A missing or undecodable
+// file is logged once per name and skipped; the request is still recorded.
+//
+// The record (for tests): every playEffect request in order, and the music
+// last asked for with its state. Used on the game thread only.
+#include <map>
+#include <string>
+#include <vector>
+
+struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
+
+namespace kf {
+
+class Audio {
+public:
+    static Audio* getInstance();
+
+    // Plays `file` once, on a free channel, at the effects volume (also at
+    // volume 0: it is started, silently).
+    void playEffect(const std::string& file);
+    void preloadEffect(const std::string& file);
+    void preloadMusic(const std::string& file);
+    // Replaces what is playing. loop: endless, else once.
+    void playMusic(const std::string& file, bool loop = true);
+    void stopMusic();
+    void pauseMusic();
+    void resumeMusic();
+    // True from playMusic until stopMusic (or the end of a track played
+    // once); false while paused.
+    bool isMusicPlaying() const;
+    bool isMusicPaused() const { return state_ == MusicState::Paused; }
+
+    // 0..1 (clamped). The effects volume applies to effects started later
+    // and to those still sounding.
+    void setMusicVolume(float v);
+    float getMusicVolume() const { return musicVolume_; }
+    void setEffectsVolume(float v);
+    float getEffectsVolume() const { return effectsVolume_; }
+
+    // Whether sound actually reaches a device.
+    bool isDeviceOpen();
+
+    // The record.
+    const std::vector<std::string>& getEffectsStarted() const { return effectsStarted_; }
+    const std::string& getCurrentMusic() const { return currentMusic_; }
+    bool isCurrentMusicLooping() const { return musicLoop_; }
+    // Forgets the record and stops the music (tests start from here).
+    void reset();
+
+    // Frees everything and closes the device (at exit).
+    void shutdown();
+
+private:
+    enum class MusicState { Stopped, Playing, Paused };
+    Audio() = default;
+    bool openDevice();
+    Mix_Chunk* effect(const std::string& file);
+    Mix_Music* music(const std::string& file);
+
+    bool triedOpen_ = false;
+    bool open_ = false;
+    std::map<std::string, Mix_Chunk*> effects_;  // null: could not be loaded
+    std::map<std::string, Mix_Music*> musics_;
+    float musicVolume_ = 1, effectsVolume_ = 1;
+    MusicState state_ = MusicState::Stopped;
+    bool musicLoop_ = true;
+    bool musicHeard_ = false;  // the current track really plays on the device
+    std::string currentMusic_;
+    std::vector<std::string> effectsStarted_;
+};
+
+}  // namespace kf
