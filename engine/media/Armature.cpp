@@ -1,0 +1,331 @@
+#include "engine/media/Armature.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "engine/core/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteFrame.h"
+
+namespace kf {
+
+namespace {
+
+constexpr float kFramesPerSecond = 60;
+constexpr int kMaxLoopEventsPerUpdate = 4;
+
+std::string folderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+Rect unite(const Rect& a, const Rect& b)
+{
+    float x0 = std::fmin(a.minX(), b.minX()), y0 = std::fmin(a.minY(), b.minY());
+    float x1 = std::fmax(a.maxX(), b.maxX()), y1 = std::fmax(a.maxY(), b.maxY());
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// ArmatureDataManager
+
+ArmatureDataManager* ArmatureDataManager::getInstance()
+{
+    static ArmatureDataManager* instance = new ArmatureDataManager();
+    return instance;
+}
+
+bool ArmatureDataManager::isFileLoaded(const std::string& file) const
+{
+    return std::find(files_.begin(), files_.end(), file) != files_.end();
+}
+
+bool ArmatureDataManager::addArmatureFileInfo(const std::string& file)
+{
+    if (isFileLoaded(file)) return true;
+    FileUtils* fu = FileUtils::getInstance();
+    std::string path = fu->fullPathForFilename(file);
+    bool ok = false;
+    std::string text = path.empty() ? std::string() : fu->getFileData(path, false, &ok);
+    if (!ok) {
+        kf::log("cannot load armature file %s: cannot read", file.c_str());
+        return false;
+    }
+    return load(text, file, folderOf(path));
+}
+
+bool ArmatureDataManager::addArmatureFileText(std::string_view text, const std::string& fileName)
+{
+    if (isFileLoaded(fileName)) return true;
+    return load(text, fileName, folderOf(fileName));
+}
+
+bool ArmatureDataManager::load(std::string_view text, const std::string& key, const std::string& folder)
+{
+    ExportJsonDocument doc;
+    std::string error;
+    if (!parseExportJson(text, doc, error)) {
+        kf::log("cannot load armature file %s: %s", key.c_str(), error.c_str());
+        return false;
+    }
+    FileUtils* fu = FileUtils::getInstance();
+    for (const auto& atlas : doc.atlases) {
+        std::string path;
+        if (!folder.empty() && !FileUtils::isAbsolutePath(atlas)) path = fu->fullPathForFilename(folder + atlas);
+        if (path.empty()) path = fu->fullPathForFilename(atlas);
+        if (path.empty()) {
+            kf::log("armature file %s: atlas %s not found", key.c_str(), atlas.c_str());
+            continue;
+        }
+        SpriteFrameCache::getInstance()->addSpriteFramesWithFile(path);
+    }
+    for (auto& arm : doc.armatures) {
+        auto same = std::find_if(armatures_.begin(), armatures_.end(), [&](auto& a) { return a->name == arm->name; });
+        if (same != armatures_.end())
+            *same = arm;
+        else
+            armatures_.push_back(arm);
+    }
+    files_.push_back(key);
+    return true;
+}
+
+std::shared_ptr<const ArmatureData> ArmatureDataManager::getArmatureData(const std::string& name) const
+{
+    for (const auto& a : armatures_)
+        if (a->name == name) return a;
+    return nullptr;
+}
+
+std::vector<std::string> ArmatureDataManager::getArmatureNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& a : armatures_) names.push_back(a->name);
+    return names;
+}
+
+void ArmatureDataManager::removeAll()
+{
+    files_.clear();
+    armatures_.clear();
+}
+
+// ---------------------------------------------------------------------------
+// ArmatureAnimation
+
+void ArmatureAnimation::play(const std::string& name, int loop)
+{
+    const MovementData* mov = owner_->data_->movement(name);
+    if (!mov) {
+        kf::log("armature %s has no movement %s", owner_->data_->name.c_str(), name.c_str());
+        return;
+    }
+    movement_ = mov;
+    movementName_ = name;
+    frame_ = 0;
+    loop_ = loop < 0 ? mov->loop : loop > 0;
+    playing_ = true;
+    paused_ = false;
+    complete_ = false;
+    events_.push_back({MovementEventType::Start, name});
+    owner_->applyPose();
+}
+
+void ArmatureAnimation::stop() { playing_ = false; }
+void ArmatureAnimation::pause() { paused_ = true; }
+void ArmatureAnimation::resume() { paused_ = false; }
+
+void ArmatureAnimation::setSpeedScale(float s) { speedScale_ = (s > 0 && std::isfinite(s)) ? s : 0.0f; }
+
+std::vector<std::string> ArmatureAnimation::getMovementNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& m : owner_->data_->movements) names.push_back(m.name);
+    return names;
+}
+
+void ArmatureAnimation::advance(float dt)
+{
+    if (!isPlaying() || !(dt > 0)) return;
+    const float duration = static_cast<float>(movement_->duration);
+    frame_ += dt * kFramesPerSecond * movement_->speed * speedScale_;
+    if (frame_ >= duration) {
+        if (loop_) {
+            float wraps = std::floor(frame_ / duration);
+            frame_ -= wraps * duration;
+            if (!(frame_ >= 0 && frame_ < duration)) frame_ = 0;
+            int n = static_cast<int>(std::fmin(wraps, static_cast<float>(kMaxLoopEventsPerUpdate)));
+            for (int i = 0; i < n; ++i) events_.push_back({MovementEventType::LoopComplete, movementName_});
+        } else {
+            frame_ = duration;
+            playing_ = false;
+            complete_ = true;
+            events_.push_back({MovementEventType::Complete, movementName_});
+        }
+    }
+    owner_->applyPose();
+}
+
+void ArmatureAnimation::deliverEvents()
+{
+    if (events_.empty()) return;
+    Ref<Armature> keep(owner_);
+    std::vector<Event> events;
+    events.swap(events_);
+    const unsigned generation = owner_->cleanups_;
+    for (const auto& e : events) {
+        if (owner_->cleanups_ != generation) break;  // removed by an earlier callback
+        callback_(owner_, e.type, e.movement);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Armature
+
+Armature::Armature() : animation_(this) {}
+Armature::~Armature() = default;
+
+Ref<Armature> Armature::create(const std::string& name)
+{
+    auto data = ArmatureDataManager::getInstance()->getArmatureData(name);
+    if (!data) {
+        kf::log("no armature named %s", name.c_str());
+        return nullptr;
+    }
+    return createWithData(std::move(data));
+}
+
+Ref<Armature> Armature::createWithData(std::shared_ptr<const ArmatureData> data)
+{
+    if (!data) return nullptr;
+    Ref<Armature> arm = adoptRef(new Armature());
+    if (!arm->initWithData(std::move(data))) return nullptr;
+    return arm;
+}
+
+bool Armature::initWithData(std::shared_ptr<const ArmatureData> data)
+{
+    if (!Node::init() || !data) return false;
+    data_ = std::move(data);
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
+    bones_.resize(data_->bones.size());
+    for (size_t i = 0; i < bones_.size(); ++i) {
+        Ref<Sprite> s = Sprite::create();
+        s->setUserData(this);  // marks the bone sprites among the children
+        s->setVisible(false);
+        bones_[i].sprite = s;
+        addChild(s);
+    }
+    scheduleUpdate();
+    applyPose();
+    return true;
+}
+
+bool Armature::isBoneSprite(const Node* n) const { return n->getUserData() == this; }
+
+Sprite* Armature::getBoneSprite(const std::string& bone) const
+{
+    int i = data_->boneIndex(bone);
+    return i < 0 ? nullptr : bones_[static_cast<size_t>(i)].sprite.get();
+}
+
+Transform Armature::getBoneTransform(const std::string& bone) const
+{
+    int i = data_->boneIndex(bone);
+    return i < 0 ? Transform() : bones_[static_cast<size_t>(i)].world;
+}
+
+void Armature::applyPose()
+{
+    const MovementData* mov = animation_.movement_;
+    const float frame = animation_.frame_;
+    static std::unordered_set<std::string> reportedMissing;
+
+    bool any = false;
+    Rect box;
+    for (int idx : data_->boneOrder) {
+        const BoneData& bd = data_->bones[static_cast<size_t>(idx)];
+        Bone& b = bones_[static_cast<size_t>(idx)];
+        BoneState st = sampleBone(bd, mov ? mov->timelineFor(idx) : nullptr, frame);
+        Transform local = st.pose.matrix();
+        b.world = bd.parent < 0 ? local : bones_[static_cast<size_t>(bd.parent)].world * local;
+        b.z = st.z;
+
+        Sprite* sprite = b.sprite.get();
+        if (st.displayIndex != b.display) {
+            b.display = st.displayIndex;
+            SpriteFrame* f = nullptr;
+            if (b.display >= 0) {
+                const std::string& name = bd.displays[static_cast<size_t>(b.display)].frameName;
+                f = SpriteFrameCache::getInstance()->getSpriteFrame(name);
+                if (!f && reportedMissing.insert(name).second)
+                    kf::log("armature %s: no sprite frame %s", data_->name.c_str(), name.c_str());
+            }
+            if (f) sprite->setDisplayFrame(f);
+            b.shown = f != nullptr;
+            sprite->setVisible(b.shown);
+        }
+        if (b.display >= 0) b.displayMatrix = b.world * bd.displays[static_cast<size_t>(b.display)].skin.matrix();
+
+        Color3B rgb{st.color.r, st.color.g, st.color.b};
+        if (!(sprite->getColor() == rgb)) sprite->setColor(rgb);
+        if (sprite->getOpacity() != st.color.a) sprite->setOpacity(st.color.a);
+
+        if (b.shown) {
+            Size cs = sprite->getContentSize();
+            Rect r = b.displayMatrix.applyRect(Rect(-cs.width / 2, -cs.height / 2, cs.width, cs.height));
+            box = any ? unite(box, r) : r;
+            any = true;
+        }
+    }
+    boneBox_ = any ? box : Rect();
+    setContentSize(boneBox_.size);
+
+    drawOrder_.resize(bones_.size());
+    for (size_t i = 0; i < drawOrder_.size(); ++i) drawOrder_[i] = static_cast<int>(i);
+    std::stable_sort(drawOrder_.begin(), drawOrder_.end(),
+                     [&](int a, int b) { return bones_[static_cast<size_t>(a)].z < bones_[static_cast<size_t>(b)].z; });
+}
+
+void Armature::update(float dt)
+{
+    animation_.advance(dt);
+    animation_.deliverEvents();
+}
+
+void Armature::onEnter()
+{
+    Node::onEnter();
+    scheduleUpdate();  // again after a removal with cleanup
+}
+
+void Armature::cleanup()
+{
+    ++cleanups_;
+    Node::cleanup();
+}
+
+void Armature::visit(RenderContext& ctx, const Transform& parentWorld)
+{
+    if (!isVisible()) return;
+    Transform world = parentWorld * nodeToParentTransform();
+    for (int idx : drawOrder_) {
+        const Bone& b = bones_[static_cast<size_t>(idx)];
+        if (b.shown) b.sprite->visit(ctx, world * b.displayMatrix);
+    }
+    sortChildren();
+    for (const auto& child : children_)
+        if (!isBoneSprite(child.get())) child->visit(ctx, world);
+}
+
+// ---------------------------------------------------------------------------
+
+Ref<BatchNode> BatchNode::create() { return makeInit<BatchNode>(); }
+
+}  // namespace kf
