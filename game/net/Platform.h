@@ -55,7 +55,6 @@ public:
     static bool takePostedNickName(std::string& out);
     static bool takePostedUpdateText(std::string& out);
 
-protected:
     // The log lines every implementation writes: the event before it is
     // sent, and the failure to obtain the platform object.
     static void logCollection(int mode, const std::string& id, const std::string& message,

@@ -1,0 +1,15 @@
+#pragma once
+// The renderer-initialisation entry point hands the application's start to
+// the app layer through these hooks. The app layer sets them from the
+// library-load step (JNI_OnLoad) once it exists; until then a call is only
+// logged. Tests set them to watch the calls.
+struct RendererHooks {
+    // First surface (no application yet): set the frame size to
+    // width x height, create the application object and start it.
+    void (*launch)(int width, int height) = nullptr;
+    // A later surface (the graphics context was lost in the background):
+    // reload the graphics state and textures, post "event_come_to_foreground".
+    void (*restore)(int width, int height) = nullptr;
+};
+
+void setRendererHooks(RendererHooks hooks);

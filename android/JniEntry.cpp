@@ -1,0 +1,66 @@
+// The native entry points the Java side of the application calls.
+#include <jni.h>
+
+#include <memory>
+
+#include "android/AppEntry.h"
+#include "android/JniPlatform.h"
+#include "engine/core/Log.h"
+
+namespace {
+
+RendererHooks g_hooks;
+bool g_launched = false;
+
+}  // namespace
+
+void setRendererHooks(RendererHooks hooks)
+{
+    g_hooks = hooks;
+}
+
+// Library load: makes the JNI platform current; it keeps the VM for every
+// later call into the platform side. Reports JNI 1.4.
+extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
+{
+    Platform::install(std::make_unique<JniPlatform>(vm));
+    return JNI_VERSION_1_4;
+}
+
+// Renderer initialisation, each time the Java side has (re)created its
+// drawing surface. The first call starts the application, later ones restore
+// what the lost graphics context took with it. Runs on the renderer thread,
+// which is the game thread.
+extern "C" JNIEXPORT void JNICALL Java_com_vostrelin_qel_QelRenderer_nativeInit(JNIEnv*, jobject, jint width,
+                                                                              jint height)
+{
+    bool first = !g_launched;
+    g_launched = true;
+    auto hook = first ? g_hooks.launch : g_hooks.restore;
+    if (hook)
+        hook(width, height);
+    else
+        kf::log("renderer initialised at %dx%d with no application to %s", static_cast<int>(width),
+                static_cast<int>(height), first ? "start" : "restore");
+}
+
+// The nickname from the platform side; may come on any Java thread, so it
+// goes through the platform mailbox to the game state (Data::saveNickName).
+extern "C" JNIEXPORT void JNICALL Java_com_vostrelin_qel_QelAd_natvieSaveNickName(JNIEnv* env, jobject,
+                                                                                 jstring text)
+{
+    Platform::postNickName(jni::toUtf8(env, text));
+}
+
+// The update text (class UpdataManager), stored in the game state's updateText.
+extern "C" JNIEXPORT void JNICALL Java_com_vostrelin_qel_UpdataManager_nativeGetUpdate(JNIEnv* env, jobject,
+                                                                                      jstring text)
+{
+    Platform::postUpdateText(jni::toUtf8(env, text));
+}
+
+// Accepted and ignored.
+extern "C" JNIEXPORT jint JNICALL Java_com_vostrelin_qel_QelAd_natvieSetVersionType(JNIEnv*, jobject)
+{
+    return 0;
+}
