@@ -12,6 +12,7 @@
 //    take Ref<T> parameters, so both a raw pointer and a fresh create() work.
 //  - WeakRef<T> observes an object without keeping it alive; it reads null once
 //    the object is gone. Callbacks hold their target through a WeakRef.
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <utility>

@@ -8,6 +8,7 @@
 // Registering or removing handlers during a dispatch is safe: a handler
 // removed mid-dispatch gets nothing more, one added waits for the next touch.
 // Only handlers whose owner node is running receive touches.
+#include <memory>
 #include <vector>
 
 #include "engine/core/Geometry.h"
@@ -81,7 +82,7 @@ private:
     };
     struct Claim {
         TouchHandler* handler;
-        unsigned order;
+        unsigned order;  // the registration that claimed it
     };
     struct Active {
         int id;
@@ -89,13 +90,21 @@ private:
         std::vector<Claim> claimedBy;
     };
     Entry* find(const TouchHandler* h);
+    const Entry* find(const TouchHandler* h) const;
+    // The registration behind a claim, when it may still receive the touch.
+    const Entry* live(const Claim& c) const;
+    Active* findActive(int id);
+    void insertSorted(Entry e);
     void compact();
     void endOrCancel(int id, Vec2 p, bool cancelled);
 
-    std::vector<Entry> entries_;
-    std::vector<Active> active_;
+    std::vector<Entry> entries_;   // sorted by (priority, order)
+    std::vector<Entry> pending_;   // added during a dispatch
+    // Touches in progress; boxed so a Touch* stays valid while handlers run.
+    std::vector<std::unique_ptr<Active>> active_;
     unsigned nextOrder_ = 0;
     int dispatching_ = 0;
+    bool resort_ = false;
 };
 
 // The device's back key: every running, enabled receiver gets it, in
@@ -108,8 +117,11 @@ public:
 
 class BackKeyDispatcher {
 public:
+    // `owner` must be running for the receiver to get the key; it is not
+    // retained. A receiver added twice is added once.
     void add(BackKeyReceiver* r, Node* owner);
     void remove(BackKeyReceiver* r);
+    bool has(const BackKeyReceiver* r) const;
     void dispatch();
 
 private:
@@ -120,6 +132,7 @@ private:
     };
     std::vector<Entry> entries_;
     int dispatching_ = 0;
+    bool dirty_ = false;
 };
 
 }  // namespace kf

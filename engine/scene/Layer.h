@@ -10,6 +10,7 @@ class Layer : public Node, public TouchHandler, public BackKeyReceiver {
 public:
     static Ref<Layer> create();
     bool init() override;  // content size = the design size, anchor (0, 0)
+    ~Layer() override;
 
     // Touches: registered while the layer is running and touch is enabled.
     void setTouchEnabled(bool on);

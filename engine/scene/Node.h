@@ -121,8 +121,8 @@ public:
     // Running state.
     virtual void onEnter();
     virtual void onExit();
-    // Called after onEnter has passed down the whole subtree.
-    virtual void onEnterTransitionDidFinish() {}
+    // Called after onEnter has passed down the whole subtree; passes down too.
+    virtual void onEnterTransitionDidFinish();
     bool isRunning() const { return running_; }
     // Stops actions and timers for good, recursively.
     virtual void cleanup();
@@ -135,10 +135,12 @@ public:
     Action* getActionByTag(int tag) const;
     size_t getNumberOfRunningActions() const;
 
-    // Timers on member functions of this node. A timer fires `repeat` + 1
-    // times (kRepeatForever: until unscheduled), the first time `delay` after
-    // scheduling, then every `interval`; interval 0 = every frame. Scheduling
-    // a function that is already scheduled only changes its interval.
+    // Timers on member functions of this node (see Scheduler.h). A timer
+    // fires `repeat` + 1 times (kRepeatForever: until unscheduled): the first
+    // time `delay` after scheduling when delay > 0, otherwise `interval` after
+    // scheduling; then every `interval`, catching up when a frame is longer.
+    // Interval 0 = every frame. Scheduling a function that is already
+    // scheduled only changes its interval.
     template <class T>
     void schedule(void (T::*fn)(float), float interval = 0, unsigned repeat = kRepeatForever, float delay = 0)
     {
@@ -188,6 +190,8 @@ public:
 
 protected:
     Node();
+    template <class T, class... Args>
+    friend Ref<T> makeInit(Args&&... args);
     void markTransformDirty();
 
     std::vector<Ref<Node>> children_;

@@ -1,0 +1,220 @@
+#include "engine/input/Touch.h"
+
+#include <algorithm>
+
+#include "engine/scene/Node.h"
+
+namespace kf {
+
+namespace {
+bool ownerRunning(const WeakRef<Node>& owner)
+{
+    Node* n = owner.get();
+    return n && n->isRunning();
+}
+}  // namespace
+
+// TouchDispatcher ---------------------------------------------------------
+
+TouchDispatcher::Entry* TouchDispatcher::find(const TouchHandler* h)
+{
+    for (auto& e : entries_)
+        if (e.handler == h && !e.removed) return &e;
+    for (auto& e : pending_)
+        if (e.handler == h) return &e;
+    return nullptr;
+}
+
+const TouchDispatcher::Entry* TouchDispatcher::find(const TouchHandler* h) const
+{
+    return const_cast<TouchDispatcher*>(this)->find(h);
+}
+
+void TouchDispatcher::insertSorted(Entry e)
+{
+    auto at = std::upper_bound(entries_.begin(), entries_.end(), e, [](const Entry& a, const Entry& b) {
+        return a.priority != b.priority ? a.priority < b.priority : a.order < b.order;
+    });
+    entries_.insert(at, std::move(e));
+}
+
+void TouchDispatcher::addTargetedHandler(TouchHandler* handler, Node* owner, int priority, bool swallows)
+{
+    if (!handler || find(handler)) return;
+    Entry e{handler, WeakRef<Node>(owner), priority, swallows, nextOrder_++};
+    if (dispatching_)
+        pending_.push_back(std::move(e));  // waits for the next touch
+    else
+        insertSorted(std::move(e));
+}
+
+void TouchDispatcher::removeHandler(TouchHandler* handler)
+{
+    std::erase_if(pending_, [handler](const Entry& e) { return e.handler == handler; });
+    for (auto& e : entries_)
+        if (e.handler == handler) e.removed = true;
+    if (!dispatching_) compact();
+}
+
+void TouchDispatcher::removeAllHandlers()
+{
+    pending_.clear();
+    for (auto& e : entries_) e.removed = true;
+    if (!dispatching_) compact();
+}
+
+bool TouchDispatcher::hasHandler(const TouchHandler* handler) const { return find(handler) != nullptr; }
+
+void TouchDispatcher::setPriority(TouchHandler* handler, int priority)
+{
+    Entry* e = find(handler);
+    if (!e || e->priority == priority) return;
+    e->priority = priority;
+    resort_ = true;
+    if (!dispatching_) compact();
+}
+
+void TouchDispatcher::compact()
+{
+    if (dispatching_) return;
+    std::erase_if(entries_, [](const Entry& e) { return e.removed; });
+    if (resort_) {
+        std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+            return a.priority != b.priority ? a.priority < b.priority : a.order < b.order;
+        });
+        resort_ = false;
+    }
+    std::vector<Entry> add;
+    add.swap(pending_);
+    for (auto& e : add) insertSorted(std::move(e));
+}
+
+const TouchDispatcher::Entry* TouchDispatcher::live(const Claim& c) const
+{
+    for (auto& e : entries_)
+        if (e.handler == c.handler && e.order == c.order) return (!e.removed && ownerRunning(e.owner)) ? &e : nullptr;
+    return nullptr;
+}
+
+TouchDispatcher::Active* TouchDispatcher::findActive(int id)
+{
+    for (auto& a : active_)
+        if (a->id == id) return a.get();
+    return nullptr;
+}
+
+void TouchDispatcher::touchBegan(int id, Vec2 p)
+{
+    // A new touch with the id of one still in progress: that one was lost.
+    if (findActive(id)) endOrCancel(id, p, true);
+    active_.push_back(std::make_unique<Active>());
+    Active* a = active_.back().get();
+    a->id = id;
+    a->touch.begin(id, p);
+    ++dispatching_;
+    // Handlers added meanwhile go to pending_, so entries_ only gains marks.
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        if (e.removed || !ownerRunning(e.owner)) continue;
+        TouchHandler* h = e.handler;
+        const unsigned order = e.order;
+        const bool swallows = e.swallows;
+        Ref<Node> keep(e.owner.get());
+        if (!h->onTouchBegan(&a->touch)) continue;
+        a->claimedBy.push_back({h, order});
+        if (swallows) break;
+    }
+    --dispatching_;
+    if (a->claimedBy.empty()) std::erase_if(active_, [a](const std::unique_ptr<Active>& x) { return x.get() == a; });
+    compact();
+}
+
+void TouchDispatcher::touchMoved(int id, Vec2 p)
+{
+    Active* a = findActive(id);
+    if (!a) return;
+    a->touch.setLocation(p);
+    ++dispatching_;
+    for (size_t i = 0; i < a->claimedBy.size(); ++i) {
+        const Entry* e = live(a->claimedBy[i]);
+        if (!e) continue;
+        Ref<Node> keep(e->owner.get());
+        e->handler->onTouchMoved(&a->touch);
+    }
+    --dispatching_;
+    compact();
+}
+
+void TouchDispatcher::touchEnded(int id, Vec2 p) { endOrCancel(id, p, false); }
+
+void TouchDispatcher::touchCancelled(int id, Vec2 p) { endOrCancel(id, p, true); }
+
+void TouchDispatcher::endOrCancel(int id, Vec2 p, bool cancelled)
+{
+    Active* a = findActive(id);
+    if (!a) return;
+    // Take the touch out first: a handler may begin a new one with this id.
+    std::unique_ptr<Active> own;
+    for (auto& x : active_)
+        if (x.get() == a) own = std::move(x);
+    std::erase_if(active_, [](const std::unique_ptr<Active>& x) { return !x; });
+    a->touch.setLocation(p);
+    ++dispatching_;
+    for (size_t i = 0; i < a->claimedBy.size(); ++i) {
+        const Entry* e = live(a->claimedBy[i]);
+        if (!e) continue;
+        Ref<Node> keep(e->owner.get());
+        if (cancelled)
+            e->handler->onTouchCancelled(&a->touch);
+        else
+            e->handler->onTouchEnded(&a->touch);
+    }
+    --dispatching_;
+    compact();
+}
+
+// BackKeyDispatcher -------------------------------------------------------
+
+void BackKeyDispatcher::add(BackKeyReceiver* r, Node* owner)
+{
+    if (!r || has(r)) return;
+    entries_.push_back(Entry{r, WeakRef<Node>(owner)});
+}
+
+void BackKeyDispatcher::remove(BackKeyReceiver* r)
+{
+    for (auto& e : entries_)
+        if (e.receiver == r) e.removed = true;
+    dirty_ = true;
+    if (!dispatching_) {
+        std::erase_if(entries_, [](const Entry& e) { return e.removed; });
+        dirty_ = false;
+    }
+}
+
+bool BackKeyDispatcher::has(const BackKeyReceiver* r) const
+{
+    for (auto& e : entries_)
+        if (e.receiver == r && !e.removed) return true;
+    return false;
+}
+
+void BackKeyDispatcher::dispatch()
+{
+    ++dispatching_;
+    // Receivers added during the dispatch sit past `n` and wait for the next key.
+    const size_t n = entries_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (entries_[i].removed || !ownerRunning(entries_[i].owner)) continue;
+        BackKeyReceiver* r = entries_[i].receiver;
+        Ref<Node> keep(entries_[i].owner.get());
+        r->onBackKey();
+    }
+    --dispatching_;
+    if (!dispatching_ && dirty_) {
+        std::erase_if(entries_, [](const Entry& e) { return e.removed; });
+        dirty_ = false;
+    }
+}
+
+}  // namespace kf

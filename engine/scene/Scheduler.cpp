@@ -1,0 +1,222 @@
+#include "engine/scene/Scheduler.h"
+
+#include <algorithm>
+
+namespace kf {
+
+Scheduler::~Scheduler() = default;
+
+Scheduler::Target* Scheduler::find(const Node* node) const
+{
+    auto it = index_.find(node);
+    return it == index_.end() ? nullptr : it->second;
+}
+
+Scheduler::Target* Scheduler::findOrAdd(Node* node, bool paused)
+{
+    if (Target* t = find(node)) return t;
+    auto t = std::make_unique<Target>();
+    t->node = node;
+    t->paused = paused;
+    Target* raw = t.get();
+    targets_.push_back(std::move(t));
+    index_.emplace(node, raw);
+    return raw;
+}
+
+Scheduler::Timer* Scheduler::findTimer(Target* t, TimerFn fn) const
+{
+    if (!t) return nullptr;
+    for (Timer& tm : t->timers)
+        if (!tm.removed && tm.fn == fn) return &tm;
+    return nullptr;
+}
+
+void Scheduler::schedule(Node* target, TimerFn fn, float interval, unsigned repeat, float delay, bool paused)
+{
+    if (!target || !fn) return;
+    Target* t = findOrAdd(target, paused);
+    Ticks iv = toTicks(interval);
+    if (Timer* tm = findTimer(t, fn)) {
+        tm->interval = iv;
+        return;
+    }
+    Ticks dl = toTicks(delay);
+    Timer tm{fn, iv, dl, 0, repeat, dl > 0, false, walking_ > 0};
+    if (tm.fresh) fresh_ = true;
+    t->timers.push_back(tm);
+}
+
+void Scheduler::unschedule(Node* target, TimerFn fn)
+{
+    Target* t = find(target);
+    Timer* tm = findTimer(t, fn);
+    if (!tm) return;
+    tm->removed = true;
+    t->dirty = true;
+    dirty_ = true;
+    if (!walking_) flush();
+}
+
+bool Scheduler::isScheduled(const Node* target, TimerFn fn) const { return findTimer(find(target), fn) != nullptr; }
+
+size_t Scheduler::timerCount(const Node* target) const
+{
+    Target* t = find(target);
+    if (!t) return 0;
+    return static_cast<size_t>(std::count_if(t->timers.begin(), t->timers.end(), [](const Timer& tm) { return !tm.removed; }));
+}
+
+void Scheduler::scheduleUpdate(Node* target, bool paused)
+{
+    if (!target) return;
+    Target* t = findOrAdd(target, paused);
+    if (t->update) return;
+    t->update = true;
+    if (walking_) {
+        t->updateFresh = true;
+        fresh_ = true;
+    }
+}
+
+void Scheduler::unscheduleUpdate(Node* target)
+{
+    Target* t = find(target);
+    if (!t || !t->update) return;
+    t->update = false;
+    t->dirty = true;
+    dirty_ = true;
+    if (!walking_) flush();
+}
+
+bool Scheduler::isUpdateScheduled(const Node* target) const
+{
+    Target* t = find(target);
+    return t && t->update;
+}
+
+void Scheduler::unscheduleAllForTarget(Node* target)
+{
+    auto it = index_.find(target);
+    if (it == index_.end()) return;
+    Target* t = it->second;
+    index_.erase(it);
+    t->removed = true;
+    t->node = nullptr;
+    dirty_ = true;
+    if (!walking_) flush();
+}
+
+void Scheduler::unscheduleAll()
+{
+    for (auto& t : targets_) {
+        t->removed = true;
+        t->node = nullptr;
+    }
+    index_.clear();
+    dirty_ = true;
+    if (!walking_) flush();
+}
+
+void Scheduler::pauseTarget(Node* target)
+{
+    if (Target* t = find(target)) t->paused = true;
+}
+
+void Scheduler::resumeTarget(Node* target)
+{
+    if (Target* t = find(target)) t->paused = false;
+}
+
+bool Scheduler::isTargetPaused(const Node* target) const
+{
+    Target* t = find(target);
+    return t && t->paused;
+}
+
+void Scheduler::update(Ticks dt)
+{
+    if (dt < 0) dt = 0;
+    const float seconds = static_cast<float>(ticksToSeconds(dt));
+    ++walking_;
+    // Targets added during the walk sit past `n` and wait for the next frame.
+    const size_t n = targets_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Target* t = targets_[i].get();
+        if (t->removed || t->paused || !t->update || t->updateFresh) continue;
+        Ref<Node> keep(t->node);
+        t->node->update(seconds);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        Target* t = targets_[i].get();
+        if (t->removed || t->paused || t->timers.empty()) continue;
+        Ref<Node> keep(t->node);
+        runTimers(*t, dt);
+    }
+    --walking_;
+    flush();
+}
+
+void Scheduler::runTimers(Target& t, Ticks dt)
+{
+    // Indexes, not references: a callback may schedule more timers on this
+    // target, which may move the vector. Those are fresh and skipped here.
+    for (size_t k = 0; k < t.timers.size(); ++k) {
+        if (t.removed || t.paused) return;
+        if (t.timers[k].removed || t.timers[k].fresh) continue;
+        t.timers[k].elapsed += dt;
+        for (;;) {
+            Timer& tm = t.timers[k];
+            const bool everyFrame = tm.interval == 0 && !tm.pendingDelay;
+            const Ticks need = tm.pendingDelay ? tm.delay : tm.interval;
+            if (!everyFrame && tm.elapsed < need) break;
+            tm.elapsed = everyFrame ? 0 : tm.elapsed - need;
+            tm.pendingDelay = false;
+            const bool last = tm.repeat == 0;
+            if (last) {
+                tm.removed = true;
+                t.dirty = true;
+                dirty_ = true;
+            } else if (tm.repeat != kRepeatForever) {
+                --tm.repeat;
+            }
+            const TimerFn fn = tm.fn;
+            (t.node->*fn)(static_cast<float>(ticksToSeconds(everyFrame ? dt : need)));
+            if (last || everyFrame) break;
+            if (t.removed || t.paused) return;
+            const Timer& after = t.timers[k];
+            // Rescheduled to every frame: the rest of this frame is not owed.
+            if (after.removed || after.interval == 0) {
+                t.timers[k].elapsed = 0;
+                break;
+            }
+        }
+    }
+}
+
+void Scheduler::flush()
+{
+    if (walking_) return;
+    if (fresh_) {
+        for (auto& t : targets_) {
+            t->updateFresh = false;
+            for (Timer& tm : t->timers) tm.fresh = false;
+        }
+        fresh_ = false;
+    }
+    if (!dirty_) return;
+    dirty_ = false;
+    for (auto& t : targets_) {
+        if (t->removed || !t->dirty) continue;
+        t->dirty = false;
+        std::erase_if(t->timers, [](const Timer& tm) { return tm.removed; });
+        if (t->timers.empty() && !t->update) {
+            t->removed = true;
+            auto it = index_.find(t->node);
+            if (it != index_.end() && it->second == t.get()) index_.erase(it);
+        }
+    }
+    std::erase_if(targets_, [](const std::unique_ptr<Target>& t) { return t->removed; });
+}
+
+}  // namespace kf

@@ -1,0 +1,96 @@
+#pragma once
+// Per-node timers and every-frame updates, owned by the Director.
+//
+// Timers are keyed by (node, member function). A timer with interval I,
+// repeat R and delay D fires R + 1 times (kRepeatForever: until unscheduled):
+// first D after scheduling when D > 0, otherwise I after scheduling, then every
+// I. It fires at its nominal times: a frame longer than I fires it several
+// times, each call getting I as its dt, and the overshoot carries into the next
+// period. Interval 0 fires once per frame with the frame's dt.
+//
+// Frame order: update() callbacks of every scheduled target (in scheduling
+// order), then the timers (targets in scheduling order, a target's timers in
+// scheduling order).
+//
+// Changes from inside a callback are safe: unscheduling (the running timer, or
+// every timer of a node) only marks, and the marks are flushed after the walk;
+// a timer or update scheduled during the walk waits for the next frame. The
+// target is kept alive while its callback runs, so a node may remove itself.
+// Node::~Node drops the node's entries.
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Ticks.h"
+#include "engine/scene/Node.h"
+
+namespace kf {
+
+class Scheduler {
+public:
+    Scheduler() = default;
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+    ~Scheduler();
+
+    // Scheduling a (target, fn) that is already scheduled only changes its
+    // interval. `paused`: the target's pause state when it has no entry yet.
+    void schedule(Node* target, TimerFn fn, float interval, unsigned repeat, float delay, bool paused);
+    void unschedule(Node* target, TimerFn fn);
+    bool isScheduled(const Node* target, TimerFn fn) const;
+
+    // Calls target->update(dt) every frame.
+    void scheduleUpdate(Node* target, bool paused);
+    void unscheduleUpdate(Node* target);
+    bool isUpdateScheduled(const Node* target) const;
+
+    // Timers and update of a target.
+    void unscheduleAllForTarget(Node* target);
+    void unscheduleAll();
+
+    void pauseTarget(Node* target);
+    void resumeTarget(Node* target);
+    bool isTargetPaused(const Node* target) const;
+
+    // Advances every unpaused target.
+    void update(Ticks dt);
+    void update(float dt) { update(toTicks(dt)); }
+
+    // Number of live timers of a target (tests, diagnostics).
+    size_t timerCount(const Node* target) const;
+
+private:
+    struct Timer {
+        TimerFn fn;
+        Ticks interval;
+        Ticks delay;
+        Ticks elapsed = 0;
+        unsigned repeat;     // fires left after the next one (kRepeatForever: endless)
+        bool pendingDelay;   // the next fire is the delayed first one
+        bool removed = false;
+        bool fresh;          // scheduled during the current walk: skip until it ends
+    };
+    struct Target {
+        Node* node;
+        std::vector<Timer> timers;
+        bool paused = false;
+        bool update = false;
+        bool updateFresh = false;
+        bool removed = false;  // the whole target is gone
+        bool dirty = false;    // has removed timers to flush
+    };
+
+    Target* find(const Node* node) const;
+    Target* findOrAdd(Node* node, bool paused);
+    Timer* findTimer(Target* t, TimerFn fn) const;
+    void runTimers(Target& t, Ticks dt);
+    void flush();
+
+    std::vector<std::unique_ptr<Target>> targets_;
+    std::unordered_map<const Node*, Target*> index_;
+    int walking_ = 0;
+    bool dirty_ = false;
+    bool fresh_ = false;
+};
+
+}  // namespace kf
