@@ -1,0 +1,176 @@
+#pragma once
+// The game state: the player's progress (saved in "rec.qel"), the tables and
+// texts of "globalconfig.qel" (filled once by iniHelper) and the little
+// run-time state that outlives a scene, including the queue of reports for the
+// game service ("query.qel").
+//
+// One instance, created by the first getInstance() and never destroyed. Every
+// member is used on the game thread only.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Callback.h"
+#include "engine/core/Object.h"
+#include "game/state/ConfigTable.h"
+
+// Completion of a game-service request: the response body (success) or the
+// transfer's error text (failure).
+using HttpCallback = kf::Callback<const std::string&>;
+
+class Data : public kf::Object {
+public:
+    // Also gives the report queue its chance to send (DoHttpQuest); when
+    // nothing can be due this costs one comparison.
+    static Data* getInstance()
+    {
+        if (!instance_) createInstance();
+        if (instance_->questArmed_) instance_->DoHttpQuest();
+        return instance_;
+    }
+
+    void initData();
+
+    // Rebuilds attributeLevelsEffective from attributeLevels plus the bonuses
+    // of the equipped tower's levels, each capped at the attribute's highest
+    // level (attributeTable field 6). Saves nothing.
+    void updateAttributeLevel();
+
+    // Writes the persistent members to "rec.qel" (crash-safe; the previous
+    // record is kept as "rec.qel.bak"). True when written.
+    bool M2F();
+    // The save record text of the current state (what M2F writes).
+    std::string saveRecordText() const;
+
+    // Sound by number: effects 1 to 41 (others are ignored), music track 0 or
+    // any other number. Music already playing is never replaced.
+    void playEffect(int n);
+    void playMusic(int n);
+    // The Start menu's music switch: both volumes to 1 (on) or 0 (off).
+    void setSoundOn(bool on);
+
+    // Game service. HttpGet appends the player's identity (percent-encoded)
+    // to url and sends it through httpHelper; timeout is the connect time-out
+    // in seconds.
+    void HttpGet(const std::string& url, const std::string& data, int timeout, HttpCallback onSuccess,
+                 HttpCallback onFailure);
+    template <class T, class M>
+    void HttpGet(const std::string& url, const std::string& data, int timeout, T* target,
+                 void (M::*onSuccess)(const std::string&), void (M::*onFailure)(const std::string&))
+    {
+        HttpGet(url, data, timeout, HttpCallback(target, onSuccess), HttpCallback(target, onFailure));
+    }
+    // Report queue: AddHttpQuery_save completes a query ("1" gets the game
+    // type, version code and channel; every query gets the time), queues it
+    // and writes the store. DoHttpQuest sends a batch when one is due.
+    void AddHttpQuery_save(const std::string& query);
+    void DoHttpQuest();
+    void httplist2f();
+    void setHttpQuery_save(const std::vector<std::string>& list);
+    void onHttpRequestCompleted(const std::string& text);
+    void onHttpRequestError(const std::string& text);
+    // Seconds to wait after a failed batch before the next one (0 after an
+    // "ok"): 5 s after the first failure, doubling up to 300 s.
+    double retryDelay() const { return retryDelay_; }
+    // The clock of the back-off, in seconds; the director's frame clock
+    // unless a test installs its own (null restores the frame clock).
+    static void setQuestClock(std::function<double()> clock);
+
+    // Platform side (forwarded to the current Platform).
+    std::string getUserUUID_basic();
+    std::string getUserVercode_basic();
+    std::string getUserGameType_basic();
+    std::string getUserGameChannel_basic();
+    std::string getUserNickName();
+    std::string getUserUserId();
+    std::string getUserVerName();
+    void sendCollection(int mode, const std::string& id, const std::string& message, const std::string& flag);
+    void saveNickName(const std::string& text);
+    void saveUpdateText(const std::string& text);
+    // Moves the values the platform side posted (from any thread) into
+    // nickName and updateText.
+    void collectPlatformValues();
+
+    // Run-time members declared first.
+    std::vector<int> attributeLevelsEffective;
+    bool musicOn = true;
+    int battleType = 0;
+
+    // Persistent player state (the save record).
+    int stage = 1;
+    int coins = 2500;
+    int crystals = 10;
+    std::vector<int> castleLevels;
+    std::vector<int> attributeLevels;
+    std::vector<int> magicLevels;
+    std::vector<int> towerLevels;
+    std::vector<int> heroLevels;
+    std::vector<int> equipped;
+    std::vector<std::vector<int>> bag;
+    int signInDays = 0;
+    int lastSignInDate = 19000101;
+    int battleStorySeen = 0;
+    int upgradeHelpDone = 0;
+    std::vector<int> helpFlags;
+    int savedReserved1 = -1;
+    std::string savedReservedText1;
+    int savedReserved2 = 0;
+    int savedReserved3 = 1;
+    std::string savedReservedText2;
+    std::vector<std::vector<int>> savedReservedTriples;
+    std::vector<std::vector<int>> savedReservedPairs;
+    long savedReservedLong = 1970;
+    int cartoonSeen = 0;
+    int rouletteFree = 1;
+    int rouletteDate = 19000101;
+    int savedReserved4 = 0;
+
+    // Configuration tables (read-only after loading). Reading past the end of
+    // any of them yields "" (0 as a number) and a log line.
+    ConfigTable monsterTable;    // c0
+    ConfigTable attributeTable;  // c1
+    ConfigRow upgradeTexts;      // c2
+    ConfigTable castleTable;     // c3
+    ConfigTable magicTable;      // c4
+    ConfigTable towerTable;      // c5
+    ConfigTable heroTable;       // c6
+    ConfigPages shopTable;       // c7
+    ConfigTable signInTable;     // c8
+    ConfigRow messages;          // c9
+    ConfigTable unusedTable10;   // c10
+    ConfigRow unusedList11;      // c11
+    ConfigRow unusedList12;      // c12
+    ConfigTable unusedTable13;   // c13
+    ConfigRow dialogTexts;       // c14
+    ConfigRow storyTexts;        // c15
+    ConfigRow unusedList16;      // c16
+    ConfigRow unusedList17;      // c17
+    ConfigRow aboutTexts;        // c18
+
+    // Run-time members declared last.
+    std::vector<std::string> pendingQueries;
+    int queriesInFlight = 0;
+    std::string nickName;
+    std::string updateText = "0";
+
+    // Tests only: replaces the singleton by a fresh, empty game state (the
+    // old one lives on until its last reference goes; a request still in
+    // flight for it then completes into nothing).
+    static void resetForTests();
+
+private:
+    Data() = default;
+    ~Data() override = default;
+    static void createInstance();
+    // Recomputes questArmed_: true while a batch could be due (none in
+    // flight and at least five entries queued).
+    void rearmQuest();
+
+    static Data* instance_;
+    bool questArmed_ = false;
+    double retryDelay_ = 0;  // seconds; 0 = no failure pending
+    double retryAt_ = 0;     // frame-clock time before which no batch is sent
+    std::string lastGoodRecord_;  // text of the last whole record read or written
+
+    friend class iniHelper;
+};

@@ -1,0 +1,90 @@
+#pragma once
+// A fresh game state over a private writable directory and configuration
+// file, with the log captured. Shared by the state and report-queue tests.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "game/state/Data.h"
+#include "game/state/iniHelper.h"
+
+class StateFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/kf-state-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        kf::FileUtils::getInstance()->setWritablePath(dir_ + "/data");
+        iniHelper::setConfigFileName(dir_ + "/globalconfig.qel");
+        Data::resetForTests();
+        iniHelper::resetForTests();
+        kf::WallClock::set(1767225600);  // 2026-01-01 00:00:00 UTC
+        previousSink_ = kf::setLogSink([this](const std::string& line) { logLines_.push_back(line); });
+    }
+
+    void TearDown() override
+    {
+        kf::setLogSink(previousSink_);
+        kf::WallClock::reset();
+        Data::setQuestClock(nullptr);
+        Data::resetForTests();
+        iniHelper::resetForTests();
+        iniHelper::setConfigFileName("globalconfig.qel");
+        std::filesystem::remove_all(dir_);
+    }
+
+    std::string dataPath(const std::string& name) const { return dir_ + "/data/" + name; }
+
+    static void writeFile(const std::string& path, const std::string& text)
+    {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    static std::string readFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    void writeConfig(const std::string& text) { writeFile(dir_ + "/globalconfig.qel", text); }
+
+    // Loads the three files the way the game does.
+    Data* load()
+    {
+        iniHelper::getInstance();
+        return Data::getInstance();
+    }
+
+    bool logged(const std::string& part) const
+    {
+        for (const auto& l : logLines_)
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    // A configuration of 19 small sections: each section's text is
+    // "s<i>" unless given.
+    static std::string configText(std::vector<std::string> sections)
+    {
+        while (sections.size() < 19) sections.push_back("s" + std::to_string(sections.size()));
+        std::string out;
+        for (auto& s : sections) out += s + ";";
+        return out;
+    }
+
+    std::string dir_;
+    std::vector<std::string> logLines_;
+    kf::LogSink previousSink_;
+};
