@@ -1,0 +1,288 @@
+#include "engine/render/Label.h"
+
+#include <SDL_ttf.h>
+
+#include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/render/Utf8.h"
+
+namespace kf {
+
+namespace {
+
+const char* const kMarkerFelt[] = {"/usr/share/fonts/opentype/comic-neue/ComicNeue-Bold.otf",
+                                   "/usr/share/fonts/truetype/comic-neue/ComicNeue-Bold.ttf",
+                                   "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+const char* const kDefault[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+const char* const kFallback[] = {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+                                 "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
+                                 "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"};
+
+template <size_t N>
+std::string firstExisting(const char* const (&paths)[N])
+{
+    for (const char* p : paths)
+        if (FileUtils::getInstance()->isFileExist(p)) return p;
+    return {};
+}
+
+std::string fontFile(const std::string& name)
+{
+    if (name.empty() || name == "Marker Felt" || name == "MarkerFelt" || name == "Marker Felt.ttf" ||
+        name == "MarkerFelt-Thin")
+        return firstExisting(kMarkerFelt);
+    auto ends = [&](const char* ext) {
+        size_t n = std::char_traits<char>::length(ext);
+        return name.size() > n && name.compare(name.size() - n, n, ext) == 0;
+    };
+    if (ends(".ttf") || ends(".otf") || ends(".ttc")) {
+        std::string p = FileUtils::getInstance()->fullPathForFilename(name);
+        if (!p.empty()) return p;
+    }
+    return firstExisting(kDefault);
+}
+
+// Open fonts by (file, pixel size), kept for the life of the process.
+TTF_Font* openFont(const std::string& file, int size)
+{
+    static std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+    if (file.empty()) return nullptr;
+    auto key = std::make_pair(file, size);
+    if (auto it = fonts.find(key); it != fonts.end()) return it->second;
+    if (!TTF_WasInit() && TTF_Init() != 0) {
+        kf::log("font engine failed: %s", TTF_GetError());
+        return fonts[key] = nullptr;
+    }
+    TTF_Font* f = TTF_OpenFont(file.c_str(), size);
+    if (!f) kf::log("font \"%s\" failed: %s", file.c_str(), TTF_GetError());
+    return fonts[key] = f;
+}
+
+
+// The text with malformed UTF-8 (a character cut in half) removed.
+std::string cleanUtf8(const std::string& s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        size_t start = i;
+        if (decodeUtf8(s, i) >= 0) out.append(s, start, i - start);
+    }
+    return out;
+}
+
+bool breaksAnywhere(int32_t cp) { return cp >= 0x2e80; }
+
+bool fontCovers(TTF_Font* font, const std::string& s)
+{
+    for (size_t i = 0; i < s.size();) {
+        int32_t cp = decodeUtf8(s, i);
+        if (cp >= 0x20 && !TTF_GlyphIsProvided32(font, uint32_t(cp))) return false;
+    }
+    return true;
+}
+
+int textWidth(TTF_Font* font, const std::string& s)
+{
+    int w = 0, h = 0;
+    if (s.empty() || TTF_SizeUTF8(font, s.c_str(), &w, &h) != 0) return 0;
+    return w;
+}
+
+void rtrim(std::string& s)
+{
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+}
+
+// Breaks one paragraph into lines no wider than `width`.
+void wrapParagraph(TTF_Font* font, const std::string& para, float width, std::vector<std::string>& lines)
+{
+    if (width <= 0) {
+        lines.push_back(para);
+        return;
+    }
+    // Units: a word with its trailing spaces, or one character of a script
+    // written without spaces.
+    std::vector<std::string> units;
+    for (size_t i = 0; i < para.size();) {
+        size_t start = i;
+        int32_t cp = decodeUtf8(para, i);
+        if (cp != ' ' && !breaksAnywhere(cp)) {
+            while (i < para.size()) {
+                size_t j = i;
+                int32_t c = decodeUtf8(para, j);
+                if (c == ' ' || breaksAnywhere(c)) break;
+                i = j;
+            }
+        }
+        while (i < para.size() && para[i] == ' ') ++i;
+        units.push_back(para.substr(start, i - start));
+    }
+    std::string line;
+    for (const std::string& u : units) {
+        std::string candidate = line + u;
+        std::string trimmed = candidate;
+        rtrim(trimmed);
+        if (line.empty() || textWidth(font, trimmed) <= width) {
+            line = std::move(candidate);
+        } else {
+            rtrim(line);
+            lines.push_back(line);
+            line = u;
+        }
+        // A single word wider than the line is cut between characters.
+        std::string lt = line;
+        rtrim(lt);
+        while (textWidth(font, lt) > width) {
+            std::string head;
+            size_t i = 0;
+            while (i < lt.size()) {
+                size_t j = i;
+                decodeUtf8(lt, j);
+                if (!head.empty() && textWidth(font, lt.substr(0, j)) > width) break;
+                head = lt.substr(0, j);
+                i = j;
+            }
+            lines.push_back(head);
+            line = line.substr(head.size());
+            lt = line;
+            rtrim(lt);
+            if (head.empty()) break;
+        }
+    }
+    rtrim(line);
+    lines.push_back(line);
+}
+
+}  // namespace
+
+Ref<Label> Label::create(const std::string& text, const std::string& fontName, float fontSize)
+{
+    return create(text, fontName, fontSize, Size(), TextHAlignment::Center, TextVAlignment::Top);
+}
+
+Ref<Label> Label::create(const std::string& text, const std::string& fontName, float fontSize, Size dimensions,
+                         TextHAlignment hAlign, TextVAlignment vAlign)
+{
+    Ref<Label> l = makeInit<Label>();
+    if (!l) return l;
+    l->text_ = text;
+    l->fontName_ = fontName;
+    l->fontSize_ = fontSize;
+    l->dimensions_ = dimensions;
+    l->hAlign_ = hAlign;
+    l->vAlign_ = vAlign;
+    l->relayout();
+    return l;
+}
+
+bool Label::init() { return Sprite::init(); }
+
+void Label::setString(const std::string& text)
+{
+    if (text == text_) return;
+    text_ = text;
+    relayout();
+}
+
+void Label::setFontName(const std::string& name)
+{
+    fontName_ = name;
+    relayout();
+}
+
+void Label::setFontSize(float size)
+{
+    fontSize_ = size;
+    relayout();
+}
+
+void Label::setDimensions(Size d)
+{
+    dimensions_ = d;
+    relayout();
+}
+
+void Label::setHorizontalAlignment(TextHAlignment a)
+{
+    hAlign_ = a;
+    relayout();
+}
+
+void Label::setVerticalAlignment(TextVAlignment a)
+{
+    vAlign_ = a;
+    relayout();
+}
+
+void Label::relayout()
+{
+    const std::string text = cleanUtf8(text_);
+    const int px = std::max(1, int(std::lround(fontSize_)));
+    TTF_Font* font = openFont(fontFile(fontName_), px);
+    if (font && !fontCovers(font, text)) {
+        if (TTF_Font* fb = openFont(firstExisting(kFallback), px)) font = fb;
+    }
+    lineCount_ = 0;
+    if (!font) {
+        setTexture(Ref<Texture>());
+        setContentSize(dimensions_);
+        return;
+    }
+
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (true) {
+        size_t nl = text.find('\n', start);
+        std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        if (!para.empty() && para.back() == '\r') para.pop_back();
+        wrapParagraph(font, para, dimensions_.width, lines);
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    if (text.empty()) lines.clear();
+    lineCount_ = int(lines.size());
+
+    const int skip = TTF_FontLineSkip(font);
+    int maxW = 0;
+    for (auto& l : lines) maxW = std::max(maxW, textWidth(font, l));
+    const int textH = skip * int(lines.size());
+    const int W = dimensions_.width > 0 ? int(std::ceil(dimensions_.width)) : maxW;
+    const int H = dimensions_.height > 0 ? int(std::ceil(dimensions_.height)) : textH;
+    if (W <= 0 || H <= 0) {
+        setTexture(Ref<Texture>());
+        setContentSize(Size(float(W > 0 ? W : 0), float(H > 0 ? H : 0)));
+        return;
+    }
+
+    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!canvas) {
+        setTexture(Ref<Texture>());
+        setContentSize(Size(float(W), float(H)));
+        return;
+    }
+    SDL_FillRect(canvas, nullptr, SDL_MapRGBA(canvas->format, 255, 255, 255, 0));
+    int y = vAlign_ == TextVAlignment::Top ? 0 : vAlign_ == TextVAlignment::Center ? (H - textH) / 2 : H - textH;
+    for (auto& l : lines) {
+        if (!l.empty()) {
+            if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, l.c_str(), SDL_Color{255, 255, 255, 255})) {
+                int x = hAlign_ == TextHAlignment::Left ? 0
+                        : hAlign_ == TextHAlignment::Center ? (W - s->w) / 2
+                                                             : W - s->w;
+                SDL_Rect dst{x, y, s->w, s->h};
+                SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+                SDL_BlitSurface(s, nullptr, canvas, &dst);
+                SDL_FreeSurface(s);
+            }
+        }
+        y += skip;
+    }
+    setTexture(Texture::createWithSurface(canvas, "label"));
+}
+
+}  // namespace kf

@@ -1,0 +1,196 @@
+#include "engine/render/LabelBMFont.h"
+
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+
+#include "engine/core/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/render/Utf8.h"
+#include "engine/render/RenderContext.h"
+
+namespace kf {
+
+namespace {
+
+// key=value pairs of one line; values may be quoted.
+std::map<std::string, std::string> readPairs(std::string_view line)
+{
+    std::map<std::string, std::string> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        size_t k = i;
+        while (i < line.size() && line[i] != '=' && line[i] != ' ' && line[i] != '\t') ++i;
+        std::string key(line.substr(k, i - k));
+        if (i >= line.size() || line[i] != '=') continue;
+        ++i;
+        std::string value;
+        if (i < line.size() && line[i] == '"') {
+            size_t e = line.find('"', i + 1);
+            if (e == std::string_view::npos) e = line.size();
+            value = std::string(line.substr(i + 1, e - i - 1));
+            i = e + 1;
+        } else {
+            size_t v = i;
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+            value = std::string(line.substr(v, i - v));
+        }
+        out[key] = value;
+    }
+    return out;
+}
+
+bool number(const std::map<std::string, std::string>& m, const char* key, float& out)
+{
+    auto it = m.find(key);
+    if (it == m.end()) return false;
+    char* end = nullptr;
+    out = std::strtof(it->second.c_str(), &end);
+    return end != it->second.c_str();
+}
+
+
+}  // namespace
+
+BMFont parseBMFont(std::string_view text, const std::string& fileName)
+{
+    BMFont font;
+    bool haveCommon = false;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        pos = nl == std::string_view::npos ? text.size() : nl + 1;
+        size_t sp = line.find(' ');
+        std::string_view tag = line.substr(0, sp);
+        auto pairs = readPairs(sp == std::string_view::npos ? std::string_view() : line.substr(sp));
+        if (tag == "common") {
+            haveCommon = number(pairs, "lineHeight", font.lineHeight);
+        } else if (tag == "page") {
+            float id;
+            if (number(pairs, "id", id) && pairs.count("file")) font.pages[int(id)] = pairs["file"];
+        } else if (tag == "char") {
+            float id, x, y, w, h, xo = 0, yo = 0, xa = 0, page = 0;
+            if (!number(pairs, "id", id) || !number(pairs, "x", x) || !number(pairs, "y", y) ||
+                !number(pairs, "width", w) || !number(pairs, "height", h))
+                continue;
+            number(pairs, "xoffset", xo);
+            number(pairs, "yoffset", yo);
+            number(pairs, "xadvance", xa);
+            number(pairs, "page", page);
+            font.glyphs[int32_t(id)] = {Rect(x, y, w, h), xo, yo, xa, int(page)};
+        } else if (tag == "kerning") {
+            float a, b, amount;
+            if (number(pairs, "first", a) && number(pairs, "second", b) && number(pairs, "amount", amount))
+                font.kerning[{int32_t(a), int32_t(b)}] = amount;
+        }
+    }
+    if (!haveCommon || font.pages.empty()) {
+        kf::log("malformed bitmap font \"%s\"", fileName.c_str());
+        return BMFont{};
+    }
+    font.ok = true;
+    return font;
+}
+
+const LabelBMFont::Font* LabelBMFont::loadFont(const std::string& file)
+{
+    static std::map<std::string, std::unique_ptr<Font>> fonts;
+    if (auto it = fonts.find(file); it != fonts.end()) return it->second.get();
+    auto font = std::make_unique<Font>();
+    FileUtils* fu = FileUtils::getInstance();
+    bool ok = false;
+    std::string text = fu->getFileData(file, false, &ok);
+    if (!ok) {
+        kf::log("bitmap font not found: \"%s\"", file.c_str());
+    } else {
+        font->info = parseBMFont(text, file);
+        std::string full = fu->fullPathForFilename(file);
+        std::string folder = full.substr(0, full.find_last_of('/') + 1);
+        for (auto& [id, page] : font->info.pages) {
+            std::string path = folder + page;
+            font->textures[id] =
+                TextureCache::getInstance()->addImage(fu->isFileExist(path) ? path : page);
+        }
+    }
+    return (fonts[file] = std::move(font)).get();
+}
+
+Ref<LabelBMFont> LabelBMFont::create(const std::string& text, const std::string& fntFile)
+{
+    Ref<LabelBMFont> l = makeInit<LabelBMFont>();
+    if (!l) return l;
+    l->font_ = loadFont(fntFile);
+    l->text_ = text;
+    l->relayout();
+    return l;
+}
+
+bool LabelBMFont::init()
+{
+    if (!Node::init()) return false;
+    setAnchorPoint({0.5f, 0.5f});
+    return true;
+}
+
+void LabelBMFont::setString(const std::string& text)
+{
+    if (text == text_) return;
+    text_ = text;
+    relayout();
+}
+
+void LabelBMFont::relayout()
+{
+    quads_.clear();
+    if (!font_ || !font_->info.ok) {
+        setContentSize({});
+        return;
+    }
+    const BMFont& f = font_->info;
+    // Lay out top down first, then flip into node space.
+    float penX = 0, penY = 0, maxW = 0;
+    int lines = 1;
+    int32_t prev = -1;
+    for (size_t i = 0; i < text_.size();) {
+        int32_t cp = decodeUtf8(text_, i);
+        if (cp == '\n') {
+            maxW = std::max(maxW, penX);
+            penX = 0;
+            penY += f.lineHeight;
+            ++lines;
+            prev = -1;
+            continue;
+        }
+        auto g = f.glyphs.find(cp);
+        if (g == f.glyphs.end()) continue;
+        if (auto k = f.kerning.find({prev, cp}); k != f.kerning.end()) penX += k->second;
+        auto t = font_->textures.find(g->second.page);
+        if (t != font_->textures.end() && g->second.rect.size.width > 0 && g->second.rect.size.height > 0)
+            quads_.push_back({Rect(penX + g->second.xOffset, penY + g->second.yOffset, g->second.rect.size.width,
+                                   g->second.rect.size.height),
+                              g->second.rect, t->second.get()});
+        penX += g->second.xAdvance;
+        maxW = std::max(maxW, penX);
+        prev = cp;
+    }
+    float H = f.lineHeight * float(lines);
+    for (auto& q : quads_) q.dst.origin.y = H - q.dst.origin.y - q.dst.size.height;
+    setContentSize({maxW, text_.empty() ? 0 : H});
+}
+
+void LabelBMFont::draw(RenderContext& ctx, const Transform& world)
+{
+    SDL_Color c{displayedColor_.r, displayedColor_.g, displayedColor_.b, displayedOpacity_};
+    for (const Quad& q : quads_) {
+        float tw = float(q.texture->getPixelsWide()), th = float(q.texture->getPixelsHigh());
+        Vec2 pos[4] = {world.apply({q.dst.minX(), q.dst.minY()}), world.apply({q.dst.maxX(), q.dst.minY()}),
+                       world.apply({q.dst.minX(), q.dst.maxY()}), world.apply({q.dst.maxX(), q.dst.maxY()})};
+        float u0 = q.src.minX() / tw, u1 = q.src.maxX() / tw, v0 = q.src.minY() / th, v1 = q.src.maxY() / th;
+        Vec2 uv[4] = {{u0, v1}, {u1, v1}, {u0, v0}, {u1, v0}};
+        ctx.drawQuad(q.texture, pos, uv, c);
+    }
+}
+
+}  // namespace kf

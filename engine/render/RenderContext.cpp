@@ -1,0 +1,250 @@
+#include "engine/render/RenderContext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <unordered_set>
+
+#include "engine/core/Log.h"
+#include "engine/render/Texture.h"
+
+namespace kf {
+
+namespace {
+
+std::mutex& liveMutex()
+{
+    static std::mutex m;
+    return m;
+}
+std::unordered_set<uint64_t>& liveIds()
+{
+    static std::unordered_set<uint64_t> ids;
+    return ids;
+}
+uint64_t nextContextId()
+{
+    static uint64_t next = 0;
+    return ++next;
+}
+
+SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b)
+{
+    SDL_Rect r;
+    if (!SDL_IntersectRect(&a, &b, &r)) r = {a.x, a.y, 0, 0};
+    return r;
+}
+
+}  // namespace
+
+RenderContext::RenderContext(SDL_Renderer* renderer) : renderer_(renderer)
+{
+    std::lock_guard lock(liveMutex());
+    id_ = nextContextId();
+    liveIds().insert(id_);
+}
+
+RenderContext::~RenderContext()
+{
+    {
+        std::lock_guard lock(liveMutex());
+        liveIds().erase(id_);
+    }
+    for (SDL_Texture* t : layerPool_) SDL_DestroyTexture(t);
+    if (blitTexture_) SDL_DestroyTexture(blitTexture_);
+}
+
+bool RenderContext::isLive(uint64_t id)
+{
+    std::lock_guard lock(liveMutex());
+    return liveIds().count(id) != 0;
+}
+
+void RenderContext::beginFrame(Size design)
+{
+    if (SDL_GetRendererOutputSize(renderer_, &outW_, &outH_) != 0) {
+        outW_ = int(design.width);
+        outH_ = int(design.height);
+    }
+    float sx = design.width > 0 ? float(outW_) / design.width : 1;
+    float sy = design.height > 0 ? float(outH_) / design.height : 1;
+    scale_ = std::min(sx, sy);
+    int vw = int(std::lround(design.width * scale_));
+    int vh = int(std::lround(design.height * scale_));
+    viewport_ = {(outW_ - vw) / 2, (outH_ - vh) / 2, vw, vh};
+
+    vertices_.clear();
+    indices_.clear();
+    clips_.clear();
+    layers_.clear();
+    drawCalls_ = 0;
+    solid_ = false;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    clips_.push_back(viewport_);
+    applyClip();
+}
+
+void RenderContext::endFrame()
+{
+    flush();
+    while (!layers_.empty()) endLayer();
+}
+
+void RenderContext::flush()
+{
+    if (indices_.empty()) return;
+    SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(), int(vertices_.size()), indices_.data(),
+                       int(indices_.size()));
+    ++drawCalls_;
+    vertices_.clear();
+    indices_.clear();
+}
+
+void RenderContext::append(SDL_Texture* tex, const SDL_Vertex* v, int n, const int* idx, int ni)
+{
+    if (!indices_.empty() && tex != batchTexture_) flush();
+    batchTexture_ = tex;
+    int base = int(vertices_.size());
+    vertices_.insert(vertices_.end(), v, v + n);
+    for (int i = 0; i < ni; ++i) indices_.push_back(base + idx[i]);
+}
+
+void RenderContext::drawQuad(Texture* texture, const Vec2 corners[4], const Vec2 uv[4], SDL_Color color)
+{
+    static const int kQuad[6] = {0, 1, 2, 2, 1, 3};
+    SDL_Texture* tex = (texture && !solid_) ? texture->sdlTexture(*this) : nullptr;
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i) {
+        Vec2 p = toPixels(corners[i]);
+        v[i].position = {p.x, p.y};
+        v[i].color = color;
+        v[i].tex_coord = {uv[i].x, uv[i].y};
+    }
+    append(tex, v, 4, kQuad, 6);
+}
+
+void RenderContext::drawTriangles(Texture* texture, const SDL_Vertex* vertices, int count, const int* indices,
+                                  int indexCount)
+{
+    SDL_Texture* tex = (texture && !solid_) ? texture->sdlTexture(*this) : nullptr;
+    std::vector<SDL_Vertex> v(vertices, vertices + count);
+    for (auto& x : v) {
+        Vec2 p = toPixels({x.position.x, x.position.y});
+        x.position = {p.x, p.y};
+    }
+    append(tex, v.data(), count, indices, indexCount);
+}
+
+void RenderContext::applyClip()
+{
+    if (clips_.empty())
+        SDL_RenderSetClipRect(renderer_, nullptr);
+    else
+        SDL_RenderSetClipRect(renderer_, &clips_.back());
+}
+
+void RenderContext::pushClip(const Rect& world)
+{
+    flush();
+    Vec2 a = toPixels(world.origin);
+    Vec2 b = toPixels({world.maxX(), world.maxY()});
+    int x0 = int(std::floor(std::min(a.x, b.x))), x1 = int(std::ceil(std::max(a.x, b.x)));
+    int y0 = int(std::floor(std::min(a.y, b.y))), y1 = int(std::ceil(std::max(a.y, b.y)));
+    SDL_Rect r{x0, y0, x1 - x0, y1 - y0};
+    if (!clips_.empty()) r = intersect(r, clips_.back());
+    clips_.push_back(r);
+    applyClip();
+}
+
+void RenderContext::popClip()
+{
+    flush();
+    if (clips_.size() > 1) clips_.pop_back();
+    applyClip();
+}
+
+void RenderContext::beginLayer()
+{
+    flush();
+    size_t depth = layers_.size();
+    if (depth < layerPool_.size()) {
+        int w = 0, h = 0;
+        SDL_QueryTexture(layerPool_[depth], nullptr, nullptr, &w, &h);
+        if (w != outW_ || h != outH_) {
+            SDL_DestroyTexture(layerPool_[depth]);
+            layerPool_[depth] = nullptr;
+        }
+    } else {
+        layerPool_.push_back(nullptr);
+    }
+    if (!layerPool_[depth]) {
+        layerPool_[depth] =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, outW_, outH_);
+        if (!layerPool_[depth]) kf::log("offscreen layer failed: %s", SDL_GetError());
+    }
+    SDL_Texture* t = layerPool_[depth];
+    layers_.push_back({t, SDL_GetRenderTarget(renderer_)});
+    if (t) {
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderTarget(renderer_, t);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderClear(renderer_);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    }
+    applyClip();
+}
+
+std::vector<uint32_t> RenderContext::endLayer()
+{
+    flush();
+    std::vector<uint32_t> pixels(size_t(outW_) * size_t(outH_), 0);
+    if (layers_.empty()) return pixels;
+    LayerTarget layer = layers_.back();
+    layers_.pop_back();
+    if (layer.texture) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), outW_ * 4);
+        // Blending onto a transparent target leaves colours multiplied by
+        // their alpha; undo that so the layer composites like the pictures.
+        for (uint32_t& px : pixels) {
+            auto* c = reinterpret_cast<uint8_t*>(&px);
+            if (c[3] != 0 && c[3] != 255) {
+                for (int k = 0; k < 3; ++k) c[k] = uint8_t(std::min(255, c[k] * 255 / c[3]));
+            }
+        }
+        SDL_SetRenderTarget(renderer_, layer.previous);
+    }
+    applyClip();
+    return pixels;
+}
+
+void RenderContext::drawPixels(const std::vector<uint32_t>& rgba)
+{
+    flush();
+    if (rgba.size() != size_t(outW_) * size_t(outH_)) return;
+    if (blitTexture_) {
+        int w = 0, h = 0;
+        SDL_QueryTexture(blitTexture_, nullptr, nullptr, &w, &h);
+        if (w != outW_ || h != outH_) {
+            SDL_DestroyTexture(blitTexture_);
+            blitTexture_ = nullptr;
+        }
+    }
+    if (!blitTexture_) {
+        blitTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, outW_, outH_);
+        if (!blitTexture_) return;
+        SDL_SetTextureBlendMode(blitTexture_, SDL_BLENDMODE_BLEND);
+    }
+    SDL_UpdateTexture(blitTexture_, nullptr, rgba.data(), outW_ * 4);
+    SDL_RenderCopy(renderer_, blitTexture_, nullptr, nullptr);
+    ++drawCalls_;
+}
+
+}  // namespace kf

@@ -1,0 +1,45 @@
+#pragma once
+// The scene renderer of the director: an SDL renderer on a window or on an
+// offscreen software surface, and the render context it draws with. Each
+// frame clears the output, fits the design area whole into it (letterbox
+// bars are black) and draws the running scene back to front.
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/render/RenderContext.h"
+#include "engine/scene/Director.h"
+
+namespace kf {
+
+class Renderer : public SceneRenderer {
+public:
+    // A software renderer drawing into a w x h pixel surface (headless runs,
+    // screenshots, tests). Null when SDL cannot make it.
+    static std::unique_ptr<Renderer> createOffscreen(int width, int height);
+    // A renderer for the window (accelerated with vsync when available,
+    // software otherwise).
+    static std::unique_ptr<Renderer> createForWindow(SDL_Window* window);
+    ~Renderer() override;
+
+    void render(Scene* scene) override;
+    void present();
+
+    RenderContext& context() { return *context_; }
+    SDL_Renderer* sdl() const { return renderer_; }
+    // Output size in pixels (the window's drawable size, not its points).
+    Size getOutputSize() const;
+    // The design area of the last frame as an RGBA surface (caller frees).
+    SDL_Surface* readDesignArea();
+    // Writes the design area of the last frame as PNG; false (logged) on failure.
+    bool saveScreenshot(const std::string& file);
+
+private:
+    Renderer() = default;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<RenderContext> context_;
+};
+
+}  // namespace kf

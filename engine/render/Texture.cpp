@@ -1,0 +1,124 @@
+#include "engine/render/Texture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "engine/core/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/render/RenderContext.h"
+
+namespace kf {
+
+Ref<Texture> Texture::createWithSurface(SDL_Surface* surface, std::string name)
+{
+    if (!surface) return nullptr;
+    SDL_Surface* rgba = surface;
+    if (surface->format->format != SDL_PIXELFORMAT_RGBA32) {
+        rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(surface);
+        if (!rgba) return nullptr;
+    }
+    Ref<Texture> t = adoptRef(new Texture());
+    t->name_ = std::move(name);
+    t->surface_ = rgba;
+    t->width_ = rgba->w;
+    t->height_ = rgba->h;
+    return t;
+}
+
+Texture::~Texture()
+{
+    if (texture_ && RenderContext::isLive(contextId_)) SDL_DestroyTexture(texture_);
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+uint8_t Texture::alphaAt(int x, int y) const
+{
+    if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    const auto* row = static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch;
+    return row[x * 4 + 3];
+}
+
+SDL_Texture* Texture::sdlTexture(RenderContext& ctx)
+{
+    if (texture_ && contextId_ == ctx.id()) return texture_;
+    if (texture_ && RenderContext::isLive(contextId_)) SDL_DestroyTexture(texture_);
+    texture_ = surface_ ? SDL_CreateTextureFromSurface(ctx.sdl(), surface_) : nullptr;
+    contextId_ = ctx.id();
+    if (texture_) {
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+    } else {
+        kf::log("texture upload failed for \"%s\": %s", name_.c_str(), SDL_GetError());
+    }
+    return texture_;
+}
+
+TextureCache* TextureCache::getInstance()
+{
+    static TextureCache cache;
+    return &cache;
+}
+
+Ref<Texture> TextureCache::findImage(const std::string& name)
+{
+    if (auto it = textures_.find(name); it != textures_.end()) return it->second;
+    if (name.empty()) return nullptr;
+    std::string path = FileUtils::getInstance()->fullPathForFilename(name);
+    if (path.empty()) return nullptr;
+    SDL_Surface* s = IMG_Load(path.c_str());
+    if (!s) {
+        kf::log("cannot decode picture \"%s\": %s", path.c_str(), IMG_GetError());
+        return nullptr;
+    }
+    Ref<Texture> t = Texture::createWithSurface(s, name);
+    if (t) textures_[name] = t;
+    return t;
+}
+
+Ref<Texture> TextureCache::addImage(const std::string& name)
+{
+    if (Ref<Texture> t = findImage(name)) return t;
+    if (reportedMissing_.insert(name).second) kf::log("picture not found: \"%s\"", name.c_str());
+    Ref<Texture> p = makePlaceholder(name);
+    textures_[name] = p;
+    return p;
+}
+
+Ref<Texture> TextureCache::addSurface(const std::string& name, SDL_Surface* surface)
+{
+    Ref<Texture> t = Texture::createWithSurface(surface, name);
+    if (t) textures_[name] = t;
+    return t;
+}
+
+void TextureCache::removeTexture(const std::string& name) { textures_.erase(name); }
+
+void TextureCache::removeAll()
+{
+    textures_.clear();
+    reportedMissing_.clear();
+}
+
+Ref<Texture> TextureCache::makePlaceholder(const std::string& name)
+{
+    constexpr int n = kPlaceholderSize;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    for (int y = 0; y < n; ++y) {
+        auto* row = reinterpret_cast<uint8_t*>(s->pixels) + y * s->pitch;
+        for (int x = 0; x < n; ++x) {
+            bool magenta = ((x / 8) + (y / 8)) % 2 == 0;
+            uint8_t* p = row + x * 4;
+            p[0] = magenta ? 255 : 0;
+            p[1] = 0;
+            p[2] = magenta ? 255 : 0;
+            p[3] = 255;
+        }
+    }
+    Ref<Texture> t = Texture::createWithSurface(s, name);
+    if (t) t->placeholder_ = true;
+    return t;
+}
+
+}  // namespace kf

@@ -1,0 +1,80 @@
+#pragma once
+// Pictures. A Texture keeps the decoded pixels (an SDL surface) and makes the
+// renderer's texture on first use with each render context, so pictures can
+// be loaded before any window exists and survive a renderer being replaced.
+//
+// TextureCache: one Texture per picture name, found through the asset search
+// path. A missing picture is logged once and replaced by a fixed-size
+// placeholder (magenta and black squares) so it is visible, never a crash.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/core/Geometry.h"
+#include "engine/core/Object.h"
+
+struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Renderer;
+
+namespace kf {
+
+class RenderContext;
+
+class Texture : public Object {
+public:
+    // Takes ownership of `surface` (converted to 32-bit RGBA). Null when the
+    // surface is null.
+    static Ref<Texture> createWithSurface(SDL_Surface* surface, std::string name = {});
+    ~Texture() override;
+
+    const std::string& getName() const { return name_; }
+    int getPixelsWide() const { return width_; }
+    int getPixelsHigh() const { return height_; }
+    Size getContentSize() const { return Size(float(width_), float(height_)); }
+    bool isPlaceholder() const { return placeholder_; }
+    // The decoded pixels (RGBA8888), for tests and alpha queries.
+    SDL_Surface* getSurface() const { return surface_; }
+    // Alpha (0-255) of the pixel at (x, y), top-left origin; 0 outside.
+    uint8_t alphaAt(int x, int y) const;
+
+    // The renderer's texture for `ctx`, made on first use.
+    SDL_Texture* sdlTexture(RenderContext& ctx);
+
+private:
+    friend class TextureCache;
+    Texture() = default;
+    std::string name_;
+    SDL_Surface* surface_ = nullptr;
+    int width_ = 0, height_ = 0;
+    bool placeholder_ = false;
+    SDL_Texture* texture_ = nullptr;
+    uint64_t contextId_ = 0;  // the context texture_ belongs to
+};
+
+class TextureCache {
+public:
+    static TextureCache* getInstance();
+
+    // The picture `name` (through the search path); the placeholder when it
+    // cannot be loaded (logged once per name).
+    Ref<Texture> addImage(const std::string& name);
+    // Null when the picture cannot be loaded; logs nothing.
+    Ref<Texture> findImage(const std::string& name);
+    // Registers pixels made in code under `name` (takes the surface).
+    Ref<Texture> addSurface(const std::string& name, SDL_Surface* surface);
+    bool hasImage(const std::string& name) const { return textures_.count(name) != 0; }
+    void removeTexture(const std::string& name);
+    void removeAll();
+
+    static constexpr int kPlaceholderSize = 32;
+    // A new placeholder picture.
+    static Ref<Texture> makePlaceholder(const std::string& name);
+
+private:
+    std::unordered_map<std::string, Ref<Texture>> textures_;
+    std::unordered_set<std::string> reportedMissing_;
+};
+
+}  // namespace kf
