@@ -4,11 +4,12 @@
 // library-load step (JNI_OnLoad) once it exists; until then a call is only
 // logged. Tests set them to watch the calls.
 struct RendererHooks {
-    // First surface (no application yet): set the frame size to
-    // width x height, create the application object and start it.
+    // First surface, after the director's frame size was set to
+    // width x height: create the application object and start it.
     void (*launch)(int width, int height) = nullptr;
     // A later surface (the graphics context was lost in the background):
-    // reload the graphics state and textures, post "event_come_to_foreground".
+    // reload the graphics state and every texture. The entry point then
+    // posts "event_come_to_foreground".
     void (*restore)(int width, int height) = nullptr;
 };
 

@@ -6,6 +6,8 @@
 #include "android/AppEntry.h"
 #include "android/JniPlatform.h"
 #include "engine/core/Log.h"
+#include "engine/core/Notifications.h"
+#include "engine/scene/Director.h"
 
 namespace {
 
@@ -28,20 +30,25 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
 }
 
 // Renderer initialisation, each time the Java side has (re)created its
-// drawing surface. The first call starts the application, later ones restore
-// what the lost graphics context took with it. Runs on the renderer thread,
-// which is the game thread.
+// drawing surface. The first call sets the frame size and starts the
+// application; later ones (the graphics context was lost in the background)
+// restore the graphics state and post "event_come_to_foreground". Runs on the
+// renderer thread, which is the game thread.
 extern "C" JNIEXPORT void JNICALL Java_com_vostrelin_qel_QelRenderer_nativeInit(JNIEnv*, jobject, jint width,
                                                                               jint height)
 {
-    bool first = !g_launched;
-    g_launched = true;
-    auto hook = first ? g_hooks.launch : g_hooks.restore;
-    if (hook)
-        hook(width, height);
-    else
-        kf::log("renderer initialised at %dx%d with no application to %s", static_cast<int>(width),
-                static_cast<int>(height), first ? "start" : "restore");
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    if (!g_launched) {
+        g_launched = true;
+        kf::Director::getInstance()->setFrameSize(kf::Size(static_cast<float>(w), static_cast<float>(h)));
+        if (g_hooks.launch)
+            g_hooks.launch(w, h);
+        else
+            kf::log("renderer initialised at %dx%d with no application to start", w, h);
+        return;
+    }
+    if (g_hooks.restore) g_hooks.restore(w, h);
+    kf::NotificationCenter::getInstance()->postNotification("event_come_to_foreground");
 }
 
 // The nickname from the platform side; may come on any Java thread, so it

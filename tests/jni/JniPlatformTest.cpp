@@ -22,6 +22,8 @@
 #include "android/AppEntry.h"
 #include "android/JniPlatform.h"
 #include "engine/core/Log.h"
+#include "engine/core/Notifications.h"
+#include "engine/scene/Director.h"
 #include "game/net/Platform.h"
 
 extern "C" jint JNI_OnLoad(JavaVM* vm, void* reserved);
@@ -166,11 +168,20 @@ TEST_F(JniTest, UpdateTextFromAnotherJavaThreadReachesTheMailbox)
 
 namespace {
 int g_launches = 0, g_restores = 0, g_lastWidth = 0, g_lastHeight = 0;
+kf::Size g_frameAtLaunch;
 }
 
 TEST_F(JniTest, RendererInitStartsTheApplicationOnceThenRestores)
 {
-    setRendererHooks({[](int w, int h) { ++g_launches, g_lastWidth = w, g_lastHeight = h; },
+    int foregrounds = 0;
+    kf::Ref<kf::Object> observer = kf::adoptRef(new kf::Object);
+    kf::NotificationCenter::getInstance()->addObserver(
+        observer.get(), kf::Callback<kf::Object*>::fromFunction([&](kf::Object*) { ++foregrounds; }),
+        "event_come_to_foreground");
+    setRendererHooks({[](int w, int h) {
+                          ++g_launches, g_lastWidth = w, g_lastHeight = h;
+                          g_frameAtLaunch = kf::Director::getInstance()->getFrameSize();
+                      },
                       [](int w, int h) { ++g_restores, g_lastWidth = w, g_lastHeight = h; }});
     jclass renderer = testClass("com/vostrelin/qel/QelRenderer");
     ASSERT_NE(renderer, nullptr);
@@ -184,11 +195,15 @@ TEST_F(JniTest, RendererInitStartsTheApplicationOnceThenRestores)
     EXPECT_EQ(g_restores, 0);
     EXPECT_EQ(g_lastWidth, 1280);
     EXPECT_EQ(g_lastHeight, 720);
+    EXPECT_EQ(g_frameAtLaunch, kf::Size(1280, 720));
+    EXPECT_EQ(foregrounds, 0);
     surface(720, 1280);
     surface(1920, 1080);
     EXPECT_EQ(g_launches, 1);
     EXPECT_EQ(g_restores, 2);
     EXPECT_EQ(g_lastWidth, 1920);
+    EXPECT_EQ(foregrounds, 2);
+    kf::NotificationCenter::getInstance()->removeAllObservers(observer.get());
     setRendererHooks({});
 }
 
