@@ -1,9 +1,12 @@
 #include "game/dialogs/Reward.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine/core/Log.h"
+#include "engine/render/LabelBMFont.h"
+#include "engine/render/Sprite.h"
 #include "game/state/Data.h"
 
 RewardKind rewardKind(int id)
@@ -79,4 +82,44 @@ kf::Vec2 drawChestPosition(int index, int count, float winWidth)
     if (n % 2 == 0) x0 += 35;
     if (index < 5) return {x0 + 70.0f * static_cast<float>(index), 118};
     return {x0 + 70.0f * static_cast<float>(index - 5), 48};
+}
+
+kf::Ref<kf::Node> makeRewardPicture(int id, int amount)
+{
+    RewardKind kind = rewardKind(id);
+    const char* frameFile = "juanzhou.png";
+    const char* innerFormat = nullptr;
+    switch (kind) {
+    case RewardKind::Coins: frameFile = "coin2.png"; break;
+    case RewardKind::Crystals: frameFile = "crystal2.png"; break;
+    case RewardKind::Attribute: innerFormat = "attribute%d.png"; break;
+    case RewardKind::Spell: innerFormat = "magic%d.png"; break;
+    case RewardKind::CastleSkill: innerFormat = "castleSkill%d.png"; break;
+    case RewardKind::HeroCard: frameFile = "frame_blu.png"; innerFormat = "heroS%d.png"; break;
+    case RewardKind::Unknown: break;
+    }
+    kf::Ref<kf::Sprite> frame = kf::Sprite::create(frameFile);
+    kf::Size fs = frame->getContentSize();
+    if (kind == RewardKind::Coins || kind == RewardKind::Crystals) {
+        kf::Ref<kf::LabelBMFont> figure = kf::LabelBMFont::create(std::to_string(amount), "num1.fnt");
+        figure->setScale(0.8f);
+        figure->setPosition(fs.width / 2, 8);
+        frame->addChild(figure);
+    } else if (innerFormat) {
+        char name[32];
+        std::snprintf(name, sizeof name, innerFormat, id % 100 + 1);
+        kf::Ref<kf::Sprite> inner = kf::Sprite::create(name);
+        if (kind == RewardKind::HeroCard) {
+            inner->setPosition(26, 26);
+            kf::Ref<kf::Sprite> badge = kf::Sprite::create("soulstone_ico.png");
+            badge->setScale(0.4f);
+            badge->setPosition(13, 39);
+            frame->addChild(badge);
+        } else {
+            inner->setScale(0.6f);
+            inner->setPosition(35, 40);
+        }
+        frame->addChild(inner, -1);
+    }
+    return frame;
 }

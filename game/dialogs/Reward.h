@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Geometry.h"
+#include "engine/scene/Node.h"
 
 class Data;
 
@@ -45,3 +46,10 @@ void grantReward(Data& data, int id, int amount);
 // coordinates: up to five on the upper row (y 118), the rest below (y 48),
 // both rows starting at the same x and 70 apart.
 kf::Vec2 drawChestPosition(int index, int count, float winWidth);
+
+// The reward's picture as the draw and the roulette show it: the frame
+// picture ("coin2.png", "crystal2.png", "juanzhou.png" for scrolls,
+// "frame_blu.png" for hero cards) with the amount in "num1.fnt" for coins and
+// crystals, or the inner picture behind the frame for items (hero cards add
+// the soul-stone badge).
+kf::Ref<kf::Node> makeRewardPicture(int id, int amount);

@@ -1,0 +1,134 @@
+#pragma once
+// The popup layer that every scene carries, right above the scene's main
+// layer. Every dialog of the game is a method of this layer that builds a
+// panel, adds it here and keeps it in a member of its own; the dialog's
+// buttons call further methods of this layer or a handler of the scene that
+// opened it.
+//
+// Panels are children of the layer and are held weakly: a close handler that
+// removes a panel ends it and the member then reads null.
+//
+// One source file per dialog family: DialogLayer.cpp (the frame: dimmer,
+// touch mask, question, toast), DialogDraw.cpp (the treasure-chest draw).
+#include <string>
+#include <vector>
+
+#include "engine/core/Callback.h"
+#include "engine/core/Geometry.h"
+#include "engine/scene/Layer.h"
+#include "engine/ui/TableView.h"
+
+namespace kf {
+class Label;
+class LayerColor;
+class Menu;
+class Sprite;
+}  // namespace kf
+
+class GameMain;
+
+// A handler of a dialog button: a member function of the receiver taking the
+// pressed item. Scenes pass theirs with menuHandler(&Scene::fn).
+using MenuHandler = void (kf::Object::*)(kf::Object*);
+template <class T>
+MenuHandler menuHandler(void (T::*fn)(kf::Object*))
+{
+    static_assert(std::is_base_of_v<kf::Object, T>);
+    return static_cast<MenuHandler>(fn);
+}
+
+// Also the data source and delegate of the layer's one table view (the
+// ranking list); tableMode says what it shows.
+class DialogLayer : public kf::Layer, public kf::TableViewDataSource, public kf::TableViewDelegate {
+public:
+    static kf::Ref<DialogLayer> create();
+    bool init() override;
+    // The back key does nothing while only this layer would react to it.
+    void onBackKey() override {}
+
+    // Table view roles. tableMode 0 (the ranking list): rankCount cells of
+    // 384 x 72; no table (-1): no cells.
+    void tableCellTouched(kf::TableView* table, kf::TableViewCell* cell) override;
+    kf::Size tableCellSizeForIndex(kf::TableView* table, unsigned idx) override;
+    kf::Ref<kf::TableViewCell> tableCellAtIndex(kf::TableView* table, unsigned idx) override;
+    unsigned numberOfCellsInTableView(kf::TableView* table) override;
+    void scrollViewDidScroll(kf::TableView*) override {}
+    void scrollViewDidZoom(kf::TableView*) override {}
+
+    // Standard opening: the panel pops in (scale 0 -> 1.2 -> 0.8 -> 1.0).
+    void popIn(kf::Node* panel);
+
+    // The touch mask at z-order z: a full-window item that claims every touch
+    // that reaches it and does nothing. Kept in maskMenu.
+    void getMask(int z);
+    // A question with OK and cancel. Both handlers are member functions of
+    // the receiver taking the pressed button; they remove warnPanel.
+    void doDialogWarn(const std::string& text, kf::Object* receiver, MenuHandler okHandler,
+                      MenuHandler cancelHandler);
+    // A toast at the window centre that removes itself after 2 s and takes no
+    // touch. Several may be on screen at once.
+    void doDialogWarnS(const std::string& text);
+    // Removes the node from its parent (the last step of the toast).
+    void removeS(kf::Node* node);
+    // The shop's menus on or off while a question or a draw covers the shop.
+    void enableMenus();
+    void disableMenus();
+
+    // The treasure-chest draw (DialogDraw.cpp). mode 1: after a battle (no
+    // close button; the victory buttons come up at the end); mode 2: bought
+    // or sign-in chests, the close button calls handler on receiver.
+    void doDialogDraw(int mode, int count, kf::Object* receiver, MenuHandler handler, bool guaranteeHero);
+    void beginOpen();
+    void beginOpen2();
+    void beginOpen3(kf::Node* chest);
+    void toOpen(kf::Object* sender);
+    void removeChest(kf::Node* chest);
+    // The last chest has gone: mode 1 lifts the rewards and shows the
+    // victory buttons (resultMenu), mode 2 shows the close button.
+    void endDraw();
+    // The shop's close handler of the draw: removes it and saves.
+    void boxDoBack(kf::Object* sender);
+
+    // Members shared by the dialogs, in declaration order. The constructor
+    // gives each its empty value; init() sets the rest.
+    kf::WeakRef<kf::Node> resultPanel;
+    bool won = false;
+    kf::WeakRef<kf::Node> drawPanel;
+    kf::WeakRef<kf::Node> signInPanel;
+    kf::WeakRef<kf::Node> qtePanel;
+    kf::WeakRef<kf::Node> warnPanel;
+    kf::WeakRef<kf::Node> pausePanel;
+    kf::WeakRef<kf::Node> cartoonPanel;
+    kf::WeakRef<kf::Node> rankingPanel;
+    kf::WeakRef<kf::Node> roulettePanel;
+    kf::WeakRef<kf::Node> aboutPanel;
+    kf::WeakRef<kf::LayerColor> dimmer;
+    kf::WeakRef<kf::Menu> maskMenu;
+    int tableMode = 0;
+    kf::Size winSize;
+    int rewardCoins = 0;
+    kf::WeakRef<kf::Label> coinLabel, crystalLabel;
+    kf::WeakRef<GameMain> battle;
+    kf::WeakRef<kf::Menu> resultMenu;
+    kf::WeakRef<kf::Menu> drawMenu;
+    kf::Vec2 chestHome;
+    std::vector<int> drawPool;
+    int drawCount = 0, drawMode = 0;
+    kf::WeakRef<kf::Object> drawReceiver;
+    MenuHandler drawHandler = nullptr;
+    std::string signInToday;
+    int openedCount = 0, heroChest = 0;
+    unsigned int storyPage = 0;
+    int rankCount = 0;
+    kf::WeakRef<kf::Object> rankReceiver;
+    MenuHandler rankHandler = nullptr;
+    std::vector<std::vector<std::string>> rankRows;
+    kf::WeakRef<kf::Sprite> rouletteCursor;
+    int roulettePos = 0, rouletteTarget = 0, rouletteSteps = 0;
+    kf::WeakRef<kf::Menu> rouletteMenu;
+    std::string rouletteToday;
+    kf::WeakRef<kf::Node> shopPanel, shopOwner;
+    std::vector<std::vector<std::vector<int>>> shopPrices;
+    kf::WeakRef<kf::Menu> shopMenu;
+    int shopPage = 0;
+};
