@@ -1,0 +1,251 @@
+// Timers: nominal firing times, catching up, delay and repeat, changes from
+// inside callbacks, pause and resume with the running state.
+#include <gmock/gmock.h>
+
+#include "engine/core/Ticks.h"
+#include "engine/scene/Scheduler.h"
+#include "tests/support/Harness.h"
+
+namespace kf {
+namespace {
+
+using test::kFrame;
+using ::testing::ElementsAre;
+
+// A node whose timers record when they fire (in frames) and with what dt.
+class Ticker : public Node {
+public:
+    static Ref<Ticker> create() { return makeInit<Ticker>(); }
+    void tick(float dt)
+    {
+        dts.push_back(dt);
+        frames.push_back(Director::getInstance()->getFrameCount());
+        if (onTick) onTick();
+    }
+    void other(float) { otherCount++; if (onOther) onOther(); }
+    void update(float dt) override { updates.push_back(dt); }
+
+    std::vector<float> dts;
+    std::vector<unsigned long> frames;  // frame counter during the call (0-based frame index)
+    int otherCount = 0;
+    std::vector<float> updates;
+    std::function<void()> onTick, onOther;
+};
+
+class SchedulerTest : public test::SceneTest {
+protected:
+    Ticker* addTicker()
+    {
+        Ref<Ticker> t = Ticker::create();
+        if (!getRunningScene()) runScene(Scene::create());
+        getRunningScene()->addChild(t);
+        return t.get();
+    }
+};
+
+struct CatchUpCase {
+    float interval;
+    float frame;
+    int frames;
+    size_t expectedFires;
+};
+
+class TimerCatchUp : public SchedulerTest, public ::testing::WithParamInterface<CatchUpCase> {};
+
+TEST_P(TimerCatchUp, FiresOncePerElapsedIntervalWithTheNominalDt)
+{
+    const CatchUpCase c = GetParam();
+    Ticker* t = addTicker();
+    t->schedule(&Ticker::tick, c.interval);
+    stepFrames(c.frames, c.frame);
+    ASSERT_EQ(t->dts.size(), c.expectedFires);
+    for (float dt : t->dts) EXPECT_FLOAT_EQ(dt, c.interval);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, TimerCatchUp,
+                         ::testing::Values(CatchUpCase{0.05f, 0.2f, 1, 4},        // a long frame fires 4 times
+                                           CatchUpCase{0.05f, 0.2f, 3, 12},
+                                           CatchUpCase{0.05f, kFrame, 3, 1},      // exactly on frame 3
+                                           CatchUpCase{0.05f, kFrame, 2, 0},
+                                           CatchUpCase{0.1f, kFrame, 60, 10},     // no drift over a second
+                                           CatchUpCase{0.5f, kFrame, 600, 20},
+                                           CatchUpCase{1.0f, 0.3f, 10, 3},        // 3.0 s: overshoot carried
+                                           CatchUpCase{0.05f, 0.07f, 10, 14}));   // 0.7 s
+
+TEST_F(SchedulerTest, OvershootCarriesIntoTheNextPeriod)
+{
+    Ticker* t = addTicker();
+    t->schedule(&Ticker::tick, 0.1f);
+    step(0.15f);  // fires at 0.1, 0.05 carried
+    EXPECT_EQ(t->dts.size(), 1u);
+    step(0.04f);  // 0.09
+    EXPECT_EQ(t->dts.size(), 1u);
+    step(0.01f);  // 0.10: due
+    EXPECT_EQ(t->dts.size(), 2u);
+}
+
+TEST_F(SchedulerTest, DelayThenIntervalThenStopsAfterTheRepeats)
+{
+    Ticker* t = addTicker();
+    // 1 + 2 fires: at 1.0 s, 1.5 s, 2.0 s.
+    t->schedule(&Ticker::tick, 0.5f, 2, 1.0f);
+    stepFrames(59);
+    EXPECT_TRUE(t->frames.empty());
+    stepFrames(1);  // 1.0 s
+    EXPECT_THAT(t->frames, ElementsAre(59u));
+    advance(2.0);
+    EXPECT_THAT(t->frames, ElementsAre(59u, 89u, 119u));
+    EXPECT_FALSE(t->isScheduled(&Ticker::tick));
+}
+
+TEST_F(SchedulerTest, OnceFiresOnceAndEveryFrameGetsTheFrameDt)
+{
+    Ticker* t = addTicker();
+    t->scheduleOnce(&Ticker::tick, 0.25f);
+    t->scheduleUpdate();
+    advance(1.0);
+    EXPECT_THAT(t->dts, ElementsAre(0.25f));
+    EXPECT_EQ(t->updates.size(), 60u);
+    EXPECT_FLOAT_EQ(t->updates.front(), kFrame);
+}
+
+TEST_F(SchedulerTest, RescheduleChangesOnlyTheInterval)
+{
+    Ticker* t = addTicker();
+    t->schedule(&Ticker::tick, 1.0f);
+    step(0.5f);
+    t->schedule(&Ticker::tick, 0.6f);  // 0.5 already elapsed
+    step(0.1f);
+    EXPECT_EQ(t->dts.size(), 1u);
+    EXPECT_EQ(Director::getInstance()->getScheduler()->timerCount(t), 1u);
+}
+
+TEST_F(SchedulerTest, UnscheduleItselfStopsTheCatchUp)
+{
+    Ticker* t = addTicker();
+    t->schedule(&Ticker::tick, 0.05f);
+    t->onTick = [t] { t->unschedule(&Ticker::tick); };
+    step(0.2f);  // would fire 4 times
+    EXPECT_EQ(t->dts.size(), 1u);
+    step(0.2f);
+    EXPECT_EQ(t->dts.size(), 1u);
+}
+
+TEST_F(SchedulerTest, UnscheduleALaterTimerFromAnEarlierOne)
+{
+    Ticker* t = addTicker();
+    t->schedule(&Ticker::tick, 0.1f);
+    t->schedule(&Ticker::other, 0.1f);
+    t->onTick = [t] { t->unschedule(&Ticker::other); };
+    advance(0.5);
+    EXPECT_EQ(t->dts.size(), 5u);
+    EXPECT_EQ(t->otherCount, 0);
+}
+
+TEST_F(SchedulerTest, UnscheduleAllFromInsideACallback)
+{
+    Ticker* a = addTicker();
+    Ticker* b = addTicker();
+    a->schedule(&Ticker::tick, 0.1f);
+    a->schedule(&Ticker::other, 0.1f);
+    a->scheduleUpdate();
+    b->schedule(&Ticker::tick, 0.1f);
+    a->onTick = [a] { a->unscheduleAllSelectors(); };
+    advance(0.3);
+    EXPECT_EQ(a->dts.size(), 1u);
+    EXPECT_EQ(a->otherCount, 0);
+    EXPECT_EQ(a->updates.size(), 6u);  // updates ran before the timers, then stopped
+    EXPECT_EQ(b->dts.size(), 3u);
+}
+
+TEST_F(SchedulerTest, TimersScheduledDuringTheWalkWaitForTheNextFrame)
+{
+    Ticker* a = addTicker();
+    Ticker* b = addTicker();
+    a->schedule(&Ticker::tick, 0.1f);
+    a->onTick = [a, b] {
+        a->schedule(&Ticker::other, 0);  // every frame, but not this one
+        b->schedule(&Ticker::other, 0);  // existing target, later in the walk
+        a->onTick = nullptr;
+    };
+    advance(0.1);
+    EXPECT_EQ(a->otherCount, 0);
+    EXPECT_EQ(b->otherCount, 0);
+    step();
+    EXPECT_EQ(a->otherCount, 1);
+    EXPECT_EQ(b->otherCount, 1);
+}
+
+TEST_F(SchedulerTest, ANodeMayRemoveAndDestroyItselfInItsTimer)
+{
+    Ticker* a = addTicker();
+    Ticker* b = addTicker();
+    WeakRef<Ticker> weakA(a);
+    a->schedule(&Ticker::tick, 0.05f);
+    a->schedule(&Ticker::other, 0.05f);
+    b->schedule(&Ticker::tick, 0.05f);
+    a->onTick = [a] { a->removeFromParent(); };  // the scene held the only reference
+    step(0.2f);
+    EXPECT_FALSE(weakA);
+    EXPECT_EQ(b->dts.size(), 4u);
+    step(0.2f);
+    EXPECT_EQ(b->dts.size(), 8u);
+}
+
+TEST_F(SchedulerTest, DestroyedNodesLeaveNoTimersBehind)
+{
+    Scheduler* s = Director::getInstance()->getScheduler();
+    const Node* raw;
+    {
+        Ref<Ticker> t = Ticker::create();
+        raw = t.get();
+        t->schedule(&Ticker::tick, 0.1f);
+        t->scheduleUpdate();
+        EXPECT_EQ(s->timerCount(raw), 1u);
+    }
+    EXPECT_EQ(s->timerCount(raw), 0u);
+    EXPECT_FALSE(s->isUpdateScheduled(raw));
+    advance(1.0);  // would call into the freed node
+}
+
+TEST_F(SchedulerTest, LeavingTheStagePausesAndEnteringResumesWithTheElapsedTime)
+{
+    Ticker* t = addTicker();
+    Ref<Ticker> keep(t);
+    t->schedule(&Ticker::tick, 0.5f);
+    t->scheduleUpdate();
+    advance(0.4);
+    t->removeFromParent(false);  // no cleanup: paused, not dropped
+    EXPECT_FALSE(t->isRunning());
+    advance(2.0);
+    EXPECT_TRUE(t->dts.empty());
+    EXPECT_EQ(t->updates.size(), 24u);
+    getRunningScene()->addChild(keep);
+    advance(0.1);  // 0.4 + 0.1
+    EXPECT_EQ(t->dts.size(), 1u);
+}
+
+TEST_F(SchedulerTest, RemovalWithCleanupStopsTimersForGood)
+{
+    Ticker* t = addTicker();
+    Ref<Ticker> keep(t);
+    t->schedule(&Ticker::tick, 0.1f);
+    t->removeFromParent();
+    getRunningScene()->addChild(keep);
+    advance(1.0);
+    EXPECT_TRUE(t->dts.empty());
+}
+
+TEST_F(SchedulerTest, TimersOfANodeNotYetOnStageWaitForIt)
+{
+    Ref<Ticker> t = Ticker::create();
+    t->schedule(&Ticker::tick, 0.1f);
+    advance(1.0);
+    EXPECT_TRUE(t->dts.empty());
+    runNode(t);
+    advance(0.1);
+    EXPECT_EQ(t->dts.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kf
