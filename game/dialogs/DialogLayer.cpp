@@ -77,6 +77,7 @@ void DialogLayer::getMask(int z)
     item->setPosition(winSize.width / 2, winSize.height / 2);
     Ref<Menu> menu = Menu::create();
     menu->setPosition(0, 0);
+    menu->setTouchPriority(kDialogCatcherPriority);
     menu->addChild(item);
     addChild(menu, z);
     maskMenu = menu.get();
@@ -93,16 +94,6 @@ void DialogLayer::doDialogWarn(const std::string& text, Object* receiver, MenuHa
     warnPanel = panel.get();
     popIn(panel);
 
-    // A full-window item without pictures under the panel's content: a
-    // touch outside the two buttons lands on it and does nothing.
-    Ref<MenuItemImage> catcher = MenuItemImage::create("", "");
-    catcher->setContentSize(winSize);
-    catcher->setPosition(panel->getContentSize().width / 2, panel->getContentSize().height / 2);
-    Ref<Menu> catchMenu = Menu::create();
-    catchMenu->setPosition(0, 0);
-    catchMenu->addChild(catcher);
-    panel->addChild(catchMenu, -1);
-
     Ref<Label> label = Label::create(text, "Marker Felt", 22, {320, 0}, TextHAlignment::Left);
     label->setAnchorPoint({0, 0.5f});
     label->setPosition(10, 110);
@@ -110,6 +101,7 @@ void DialogLayer::doDialogWarn(const std::string& text, Object* receiver, MenuHa
 
     Ref<Menu> buttons = Menu::create();
     buttons->setPosition(0, 0);
+    buttons->setTouchPriority(kDialogButtonPriority);
     Ref<MenuItemSprite> cancel = dialogButton("quxiao.png", MenuCallback(receiver, cancelHandler));
     cancel->setPosition(195, 34);
     buttons->addChild(cancel);
@@ -117,6 +109,17 @@ void DialogLayer::doDialogWarn(const std::string& text, Object* receiver, MenuHa
     ok->setPosition(285, 34);
     buttons->addChild(ok);
     panel->addChild(buttons, 1, 1);
+
+    // Touch catcher: a full-window item without pictures under the panel's
+    // content; a touch outside the two buttons lands on it and does nothing.
+    Ref<MenuItemImage> catcher = MenuItemImage::create("", "");
+    catcher->setContentSize(winSize);
+    catcher->setPosition(panel->getContentSize().width / 2, panel->getContentSize().height / 2);
+    Ref<Menu> catchMenu = Menu::create();
+    catchMenu->setPosition(0, 0);
+    catchMenu->setTouchPriority(kDialogCatcherPriority);
+    catchMenu->addChild(catcher);
+    panel->addChild(catchMenu, -1);
 }
 
 void DialogLayer::doDialogWarnS(const std::string& text)

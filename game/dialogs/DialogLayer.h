@@ -27,6 +27,16 @@ class Sprite;
 
 class GameMain;
 
+// Touch priorities of the menus that must block the scene below. Menus of
+// equal priority are served in registration order, so a menu registered
+// before a dialog opened would be served before the dialog's blocking menus;
+// these two are served ahead of every ordinary menu (-128). The question's
+// buttons come before its full-window catcher whatever the order they
+// register in. A dialog that must stay usable above the touch mask registers
+// its menus at kDialogButtonPriority or lower.
+constexpr int kDialogCatcherPriority = kf::kMenuHandlerPriority - 1;
+constexpr int kDialogButtonPriority = kf::kMenuHandlerPriority - 2;
+
 // A handler of a dialog button: a member function of the receiver taking the
 // pressed item. Scenes pass theirs with menuHandler(&Scene::fn).
 using MenuHandler = void (kf::Object::*)(kf::Object*);
@@ -59,7 +69,8 @@ public:
     void popIn(kf::Node* panel);
 
     // The touch mask at z-order z: a full-window item that claims every touch
-    // that reaches it and does nothing. Kept in maskMenu.
+    // (at kDialogCatcherPriority) and does nothing. Kept in maskMenu; the
+    // dialog's close handler removes it.
     void getMask(int z);
     // A question with OK and cancel. Both handlers are member functions of
     // the receiver taking the pressed button; they remove warnPanel.

@@ -1,0 +1,100 @@
+#pragma once
+// A running scene with a DialogLayer over a fresh game state (six heroes, an
+// empty 42-slot bag, no coins or crystals) in a private writable directory.
+// Below the dialog layer sit a button that counts its presses and a layer
+// that records every touch that falls through to it.
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "engine/ui/Menu.h"
+#include "game/dialogs/DialogLayer.h"
+#include "game/state/Data.h"
+#include "game/state/iniHelper.h"
+#include "engine/platform/FileUtils.h"
+#include "tests/support/Harness.h"
+
+// Receives dialog buttons the way a scene does.
+class ButtonLog : public kf::Node {
+public:
+    static kf::Ref<ButtonLog> create() { return kf::makeInit<ButtonLog>(); }
+    void onOk(kf::Object* sender)
+    {
+        ++ok;
+        if (then) then(sender);
+    }
+    void onCancel(kf::Object* sender)
+    {
+        ++cancel;
+        if (then) then(sender);
+    }
+    int ok = 0, cancel = 0;
+    std::function<void(kf::Object*)> then;
+};
+
+class DialogTest : public kf::test::SceneTest {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/kf-dialogs-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        kf::FileUtils::getInstance()->setWritablePath(dir_ + "/data");
+        iniHelper::setConfigFileName(dir_ + "/none.qel");
+        Data::resetForTests();
+        iniHelper::resetForTests();
+        iniHelper::getInstance();  // loads (nothing) now, so saving later reloads nothing
+        data = Data::getInstance();
+        data->coins = 0;
+        data->crystals = 0;
+        data->bag.assign(42, {-1, 0});
+        data->heroTable.clear();
+        for (int i = 0; i < 6; ++i) data->heroTable.push_back(ConfigRow{std::to_string(i), "hero"});
+
+        kf::Ref<kf::Scene> scene = kf::Scene::create();
+        below = kf::test::RecordingLayer::create();
+        scene->addChild(below, 0);
+        kf::Ref<kf::MenuItem> button = kf::MenuItem::create(kf::MenuCallback::fromFunction([this](kf::Object*) {
+            ++belowPresses;
+        }));
+        button->setContentSize({60, 40});
+        button->setPosition(60, 440);
+        kf::Ref<kf::Menu> menu = kf::Menu::create();
+        menu->setPosition(0, 0);
+        menu->addChild(button);
+        scene->addChild(menu, 1);
+        kf::Ref<DialogLayer> layer = DialogLayer::create();
+        dialog = layer.get();
+        scene->addChild(layer, 2);
+        runScene(scene);
+        answers = ButtonLog::create();
+    }
+
+    void TearDown() override
+    {
+        Data::resetForTests();
+        iniHelper::resetForTests();
+        iniHelper::setConfigFileName("globalconfig.qel");
+        std::filesystem::remove_all(dir_);
+    }
+
+    // Steps frames until pred holds (true) or maxSeconds have passed (false).
+    bool advanceUntil(const std::function<bool()>& pred, double maxSeconds = 10)
+    {
+        for (int i = 0; i < static_cast<int>(maxSeconds * 60); ++i) {
+            if (pred()) return true;
+            step();
+        }
+        return pred();
+    }
+
+    std::string savePath() const { return dir_ + "/data/rec.qel"; }
+
+    std::string dir_;
+    Data* data = nullptr;
+    DialogLayer* dialog = nullptr;
+    kf::Ref<kf::test::RecordingLayer> below;
+    int belowPresses = 0;
+    kf::Ref<ButtonLog> answers;
+};
