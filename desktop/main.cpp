@@ -1,8 +1,366 @@
-// The desktop program. Until the window and scenes exist it only says so.
-#include <cstdio>
+// The desktop program: a window of 800 x 480 design points (or an offscreen
+// target with --headless) running the engine's frame loop, with the mouse as
+// the one finger and Escape/Backspace as the back key.
+#include <SDL.h>
 
-int main()
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/input/Touch.h"
+#include "engine/media/Audio.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Director.h"
+#include "engine/ui/Gallery.h"
+#include "engine/ui/SceneRegistry.h"
+
+namespace {
+
+constexpr int kDesignWidth = 800;
+constexpr int kDesignHeight = 480;
+// The scene `make run` opens until the game registers its own.
+constexpr const char* kDefaultScene = "gallery";
+
+struct Options {
+    bool headless = false;
+    long frames = -1;  // -1: until the window closes
+    std::string screenshot;
+    std::string dataDir;
+    std::string assets;
+    std::string scene = kDefaultScene;
+    bool help = false;
+};
+
+bool parseCount(const char* text, long& out)
 {
-    std::puts("keepfire: the desktop program has no window yet");
-    return 0;
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || v < 0) return false;
+    out = v;
+    return true;
+}
+
+// The command-line flags: one row each. `arg` names the value a flag takes
+// (null for a switch); `apply` stores it and says whether it was valid.
+struct Flag {
+    const char* name;
+    const char* arg;
+    const char* help;
+    std::function<bool(Options&, const char*)> apply;
+};
+
+const std::vector<Flag>& flags()
+{
+    static const std::vector<Flag> table = {
+        {"--headless", nullptr, "no window: offscreen renderer, dummy audio",
+         [](Options& o, const char*) { return o.headless = true; }},
+        {"--frames", "N", "stop after N frames",
+         [](Options& o, const char* v) { return parseCount(v, o.frames); }},
+        {"--screenshot", "FILE", "write the last frame as PNG",
+         [](Options& o, const char* v) { o.screenshot = v; return *v != '\0'; }},
+        {"--data-dir", "DIR", "the writable directory (default ~/.local/share/keepfire)",
+         [](Options& o, const char* v) { o.dataDir = v; return *v != '\0'; }},
+        {"--assets", "DIR", "asset folders, ':'-separated (default: the build's asset set)",
+         [](Options& o, const char* v) { o.assets = v; return *v != '\0'; }},
+        {"--scene", "NAME", "start in a named scene (development)",
+         [](Options& o, const char* v) { o.scene = v; return *v != '\0'; }},
+        {"--help", nullptr, "show this help", [](Options& o, const char*) { return o.help = true; }},
+    };
+    return table;
+}
+
+void printUsage(FILE* out)
+{
+    std::fprintf(out, "usage: keepfire [options]\n");
+    for (const Flag& f : flags()) {
+        std::string left = std::string(f.name) + (f.arg ? std::string(" ") + f.arg : "");
+        std::fprintf(out, "  %-20s %s\n", left.c_str(), f.help);
+    }
+}
+
+// Fills `o` from argv; on a wrong flag prints why and returns false.
+bool parseArgs(int argc, char** argv, Options& o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        const Flag* flag = nullptr;
+        for (const Flag& f : flags())
+            if (std::strcmp(a, f.name) == 0) flag = &f;
+        if (!flag) {
+            std::fprintf(stderr, "keepfire: unknown option '%s' (try --help)\n", a);
+            return false;
+        }
+        const char* value = "";
+        if (flag->arg) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "keepfire: option '%s' needs a value %s\n", a, flag->arg);
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (!flag->apply(o, value)) {
+            std::fprintf(stderr, "keepfire: bad value '%s' for option '%s' (expected %s)\n", value, a, flag->arg);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> splitPath(const std::string& s)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= s.size()) {
+        size_t c = s.find(':', start);
+        std::string part = s.substr(start, c == std::string::npos ? std::string::npos : c - start);
+        if (!part.empty()) out.push_back(part);
+        if (c == std::string::npos) break;
+        start = c + 1;
+    }
+    return out;
+}
+
+void registerScenes()
+{
+    kf::SceneRegistry::getInstance()->add("gallery", [] { return kf::createGalleryScene(); });
+}
+
+// The window, its renderer and the mapping of mouse and keys to the engine.
+class Host {
+public:
+    explicit Host(const Options& o) : options_(o) {}
+    ~Host()
+    {
+        renderer_.reset();
+        if (window_) SDL_DestroyWindow(window_);
+    }
+
+    bool open()
+    {
+        if (options_.headless) {
+            renderer_ = kf::Renderer::createOffscreen(kDesignWidth, kDesignHeight);
+        } else {
+            window_ = SDL_CreateWindow("Keepfire", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDesignWidth,
+                                       kDesignHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+            if (!window_) {
+                std::fprintf(stderr, "keepfire: cannot open a window: %s\n", SDL_GetError());
+                return false;
+            }
+            SDL_SetWindowMinimumSize(window_, kDesignWidth / 4, kDesignHeight / 4);
+            renderer_ = kf::Renderer::createForWindow(window_);
+        }
+        if (!renderer_) {
+            std::fprintf(stderr, "keepfire: cannot create a renderer: %s\n", SDL_GetError());
+            return false;
+        }
+        kf::Director::getInstance()->setRenderer(renderer_.get());
+        updateFrameSize();
+        return true;
+    }
+
+    // Runs frames until the window closes or the frame count is reached.
+    void run()
+    {
+        kf::Director* director = kf::Director::getInstance();
+        const Uint64 freq = SDL_GetPerformanceFrequency();
+        const double interval = director->getAnimationInterval();
+        Uint64 next = SDL_GetPerformanceCounter();
+        long frame = 0;
+        while (!quit_) {
+            SDL_Event e;
+            // In the background nothing runs: wait for the window to come back.
+            if (background_ && !options_.headless && SDL_WaitEvent(&e)) handle(e);
+            while (SDL_PollEvent(&e)) handle(e);
+            if (quit_ || background_) continue;
+
+            director->stepFrame();
+            ++frame;
+            bool last = options_.frames >= 0 && frame >= options_.frames;
+            if (last && !options_.screenshot.empty()) renderer_->saveScreenshot(options_.screenshot);
+            renderer_->present();
+            if (last) break;
+            if (!options_.headless) {
+                // Pace to the frame interval when vsync does not.
+                next += Uint64(interval * double(freq));
+                Uint64 now = SDL_GetPerformanceCounter();
+                if (next > now)
+                    SDL_Delay(Uint32((next - now) * 1000 / freq));
+                else
+                    next = now;
+            }
+        }
+    }
+
+private:
+    void updateFrameSize()
+    {
+        kf::Size out = renderer_->getOutputSize();
+        kf::Director::getInstance()->setFrameSize(out);
+    }
+
+    kf::Vec2 toDesign(int x, int y) const
+    {
+        int ww = kDesignWidth, wh = kDesignHeight;
+        if (window_) SDL_GetWindowSize(window_, &ww, &wh);
+        kf::Vec2 px = kf::Renderer::windowPointToPixels(kf::Vec2(float(x), float(y)), kf::Size(float(ww), float(wh)),
+                                                       renderer_->getOutputSize());
+        return kf::Director::getInstance()->convertScreenToDesign(px);
+    }
+
+    void toBackground()
+    {
+        if (background_) return;
+        background_ = true;
+        kf::Director::getInstance()->pause();
+        kf::Audio::getInstance()->pauseMusic();
+    }
+
+    void toForeground()
+    {
+        if (!background_) return;
+        background_ = false;
+        kf::Director::getInstance()->resume();
+        kf::Audio::getInstance()->resumeMusic();
+    }
+
+    void handle(const SDL_Event& e)
+    {
+        kf::TouchDispatcher* touch = kf::Director::getInstance()->getTouchDispatcher();
+        switch (e.type) {
+        case SDL_QUIT:
+            quit_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESIZED:
+                updateFrameSize();
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                if (fingerDown_) {
+                    touch->touchCancelled(0, lastTouch_);
+                    fingerDown_ = false;
+                }
+                toBackground();
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                toForeground();
+                break;
+            default:
+                break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT && !fingerDown_) {
+                fingerDown_ = true;
+                lastTouch_ = toDesign(e.button.x, e.button.y);
+                touch->touchBegan(0, lastTouch_);
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (fingerDown_) {
+                lastTouch_ = toDesign(e.motion.x, e.motion.y);
+                touch->touchMoved(0, lastTouch_);
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT && fingerDown_) {
+                fingerDown_ = false;
+                lastTouch_ = toDesign(e.button.x, e.button.y);
+                touch->touchEnded(0, lastTouch_);
+            }
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.repeat) break;
+            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK ||
+                e.key.keysym.sym == SDLK_BACKSPACE) {
+                kf::Director::getInstance()->getBackKeyDispatcher()->dispatch();
+            } else if (e.key.keysym.sym == SDLK_F11 && window_) {
+                bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                updateFrameSize();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    Options options_;
+    SDL_Window* window_ = nullptr;
+    std::unique_ptr<kf::Renderer> renderer_;
+    bool quit_ = false;
+    bool background_ = false;
+    bool fingerDown_ = false;
+    kf::Vec2 lastTouch_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parseArgs(argc, argv, options)) return 2;
+    if (options.help) {
+        printUsage(stdout);
+        return 0;
+    }
+    if (options.headless) setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    Uint32 systems = SDL_INIT_TIMER | SDL_INIT_EVENTS | (options.headless ? 0 : SDL_INIT_VIDEO);
+    if (SDL_Init(systems) != 0) {
+        std::fprintf(stderr, "keepfire: SDL failed: %s\n", SDL_GetError());
+        return 1;
+    }
+
+    kf::FileUtils* files = kf::FileUtils::getInstance();
+    files->setSearchPaths(splitPath(options.assets.empty() ? std::string(KF_DEFAULT_ASSET_DIRS) : options.assets));
+    if (!options.dataDir.empty()) {
+        files->setWritablePath(options.dataDir);
+    } else if (char* pref = SDL_GetPrefPath("", "keepfire")) {
+        files->setWritablePath(pref);
+        SDL_free(pref);
+    }
+
+    kf::Director* director = kf::Director::getInstance();
+    director->setDesignResolutionSize(kf::Size(kDesignWidth, kDesignHeight), kf::ResolutionPolicy::ShowAll);
+    director->setAnimationInterval(1.0f / 60);
+
+    registerScenes();
+    if (!kf::SceneRegistry::getInstance()->has(options.scene)) {
+        std::fprintf(stderr, "keepfire: unknown scene '%s'; known scenes:", options.scene.c_str());
+        for (auto& n : kf::SceneRegistry::getInstance()->names()) std::fprintf(stderr, " %s", n.c_str());
+        std::fprintf(stderr, "\n");
+        SDL_Quit();
+        return 2;
+    }
+
+    int status = 0;
+    {
+        Host host(options);
+        if (!host.open()) {
+            status = 1;
+        } else if (kf::Ref<kf::Scene> scene = kf::SceneRegistry::getInstance()->create(options.scene)) {
+            director->runWithScene(scene);
+            host.run();
+        } else {
+            status = 1;
+        }
+        director->reset();
+        director->setRenderer(nullptr);
+    }
+    kf::Audio::getInstance()->shutdown();
+    SDL_Quit();
+    return status;
 }

@@ -3,6 +3,7 @@
 #include <SDL_ttf.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <utility>
 #include <vector>
@@ -47,22 +48,41 @@ std::string fontFile(const std::string& name)
     return firstExisting(kDefault);
 }
 
+using FontTable = std::map<std::pair<std::string, int>, TTF_Font*>;
+
+FontTable& fontTable()
+{
+    static FontTable fonts;
+    return fonts;
+}
+
+// Closes every font and the font engine when the process ends.
+void closeFonts()
+{
+    for (auto& [key, font] : fontTable())
+        if (font) TTF_CloseFont(font);
+    fontTable().clear();
+    if (TTF_WasInit()) TTF_Quit();
+}
+
 // Open fonts by (file, pixel size), kept for the life of the process.
 TTF_Font* openFont(const std::string& file, int size)
 {
-    static std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+    FontTable& fonts = fontTable();
     if (file.empty()) return nullptr;
     auto key = std::make_pair(file, size);
     if (auto it = fonts.find(key); it != fonts.end()) return it->second;
-    if (!TTF_WasInit() && TTF_Init() != 0) {
-        kf::log("font engine failed: %s", TTF_GetError());
-        return fonts[key] = nullptr;
+    if (!TTF_WasInit()) {
+        if (TTF_Init() != 0) {
+            kf::log("font engine failed: %s", TTF_GetError());
+            return fonts[key] = nullptr;
+        }
+        std::atexit(closeFonts);
     }
     TTF_Font* f = TTF_OpenFont(file.c_str(), size);
     if (!f) kf::log("font \"%s\" failed: %s", file.c_str(), TTF_GetError());
     return fonts[key] = f;
 }
-
 
 // The text with malformed UTF-8 (a character cut in half) removed.
 std::string cleanUtf8(const std::string& s)

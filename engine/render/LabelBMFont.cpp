@@ -94,9 +94,26 @@ BMFont parseBMFont(std::string_view text, const std::string& fileName)
     return font;
 }
 
+namespace {
+template <class F>
+std::map<std::string, std::unique_ptr<F>>& fontTable()
+{
+    static std::map<std::string, std::unique_ptr<F>> fonts;
+    return fonts;
+}
+}  // namespace
+
+void LabelBMFont::addFont(const std::string& name, BMFont font, std::map<int, Ref<Texture>> pages)
+{
+    auto f = std::make_unique<Font>();
+    f->info = std::move(font);
+    f->textures = std::move(pages);
+    fontTable<Font>()[name] = std::move(f);
+}
+
 const LabelBMFont::Font* LabelBMFont::loadFont(const std::string& file)
 {
-    static std::map<std::string, std::unique_ptr<Font>> fonts;
+    auto& fonts = fontTable<Font>();
     if (auto it = fonts.find(file); it != fonts.end()) return it->second.get();
     auto font = std::make_unique<Font>();
     FileUtils* fu = FileUtils::getInstance();

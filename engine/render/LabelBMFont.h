@@ -37,6 +37,9 @@ public:
 
     void setString(const std::string& text);
     const std::string& getString() const { return text_; }
+    // Registers a font made in code under `name` (used instead of a file of
+    // that name).
+    static void addFont(const std::string& name, BMFont font, std::map<int, Ref<Texture>> pages);
     void draw(RenderContext& ctx, const Transform& world) override;
 
 private:

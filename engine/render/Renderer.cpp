@@ -93,4 +93,11 @@ bool Renderer::saveScreenshot(const std::string& file)
     return ok;
 }
 
+Vec2 Renderer::windowPointToPixels(Vec2 point, Size windowPoints, Size outputPixels)
+{
+    float sx = windowPoints.width > 0 ? outputPixels.width / windowPoints.width : 1;
+    float sy = windowPoints.height > 0 ? outputPixels.height / windowPoints.height : 1;
+    return {point.x * sx, point.y * sy};
+}
+
 }  // namespace kf

@@ -35,6 +35,11 @@ public:
     // Writes the design area of the last frame as PNG; false (logged) on failure.
     bool saveScreenshot(const std::string& file);
 
+    // A window position in points (what mouse events report) as output
+    // pixels: on HiDPI screens the drawable has more pixels than the window
+    // has points. The director turns pixels into design points.
+    static Vec2 windowPointToPixels(Vec2 point, Size windowPoints, Size outputPixels);
+
 private:
     Renderer() = default;
     SDL_Surface* surface_ = nullptr;

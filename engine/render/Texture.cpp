@@ -26,6 +26,24 @@ Ref<Texture> Texture::createWithSurface(SDL_Surface* surface, std::string name)
     return t;
 }
 
+Ref<Texture> Texture::createWithPixels(int width, int height, const std::function<Color4B(int x, int y)>& pixel,
+                                       std::string name)
+{
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    for (int y = 0; y < height; ++y) {
+        auto* row = static_cast<uint8_t*>(s->pixels) + y * s->pitch;
+        for (int x = 0; x < width; ++x) {
+            Color4B c = pixel(x, y);
+            row[x * 4] = c.r;
+            row[x * 4 + 1] = c.g;
+            row[x * 4 + 2] = c.b;
+            row[x * 4 + 3] = c.a;
+        }
+    }
+    return createWithSurface(s, std::move(name));
+}
+
 Texture::~Texture()
 {
     if (texture_ && RenderContext::isLive(contextId_)) SDL_DestroyTexture(texture_);
@@ -92,6 +110,11 @@ Ref<Texture> TextureCache::addSurface(const std::string& name, SDL_Surface* surf
     return t;
 }
 
+void TextureCache::addTexture(const std::string& name, Ref<Texture> texture)
+{
+    if (texture) textures_[name] = std::move(texture);
+}
+
 void TextureCache::removeTexture(const std::string& name) { textures_.erase(name); }
 
 void TextureCache::removeAll()
@@ -102,21 +125,10 @@ void TextureCache::removeAll()
 
 Ref<Texture> TextureCache::makePlaceholder(const std::string& name)
 {
-    constexpr int n = kPlaceholderSize;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!s) return nullptr;
-    for (int y = 0; y < n; ++y) {
-        auto* row = reinterpret_cast<uint8_t*>(s->pixels) + y * s->pitch;
-        for (int x = 0; x < n; ++x) {
-            bool magenta = ((x / 8) + (y / 8)) % 2 == 0;
-            uint8_t* p = row + x * 4;
-            p[0] = magenta ? 255 : 0;
-            p[1] = 0;
-            p[2] = magenta ? 255 : 0;
-            p[3] = 255;
-        }
-    }
-    Ref<Texture> t = Texture::createWithSurface(s, name);
+    Ref<Texture> t = Texture::createWithPixels(kPlaceholderSize, kPlaceholderSize, [](int x, int y) {
+        bool magenta = ((x / 8) + (y / 8)) % 2 == 0;
+        return magenta ? Color4B{255, 0, 255, 255} : Color4B{0, 0, 0, 255};
+    }, name);
     if (t) t->placeholder_ = true;
     return t;
 }

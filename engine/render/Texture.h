@@ -7,6 +7,7 @@
 // path. A missing picture is logged once and replaced by a fixed-size
 // placeholder (magenta and black squares) so it is visible, never a crash.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -27,6 +28,9 @@ public:
     // Takes ownership of `surface` (converted to 32-bit RGBA). Null when the
     // surface is null.
     static Ref<Texture> createWithSurface(SDL_Surface* surface, std::string name = {});
+    // Pixels made in code: `pixel(x, y)` for each pixel, y from the top.
+    static Ref<Texture> createWithPixels(int width, int height, const std::function<Color4B(int x, int y)>& pixel,
+                                         std::string name = {});
     ~Texture() override;
 
     const std::string& getName() const { return name_; }
@@ -64,6 +68,7 @@ public:
     Ref<Texture> findImage(const std::string& name);
     // Registers pixels made in code under `name` (takes the surface).
     Ref<Texture> addSurface(const std::string& name, SDL_Surface* surface);
+    void addTexture(const std::string& name, Ref<Texture> texture);
     bool hasImage(const std::string& name) const { return textures_.count(name) != 0; }
     void removeTexture(const std::string& name);
     void removeAll();

@@ -1,0 +1,137 @@
+#pragma once
+// Drawing tests: a scene test with an offscreen software renderer of the
+// design size, a temporary asset folder on the search path for pictures the
+// test writes, and pixel reads in design points (origin bottom left).
+#include <SDL.h>
+#include <SDL_image.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "engine/platform/FileUtils.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SpriteFrame.h"
+#include "engine/render/Texture.h"
+#include "tests/support/Harness.h"
+
+namespace kf {
+// Pixels in failure messages.
+inline std::ostream& operator<<(std::ostream& os, const Color4B& c)
+{
+    return os << "(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << "," << int(c.a) << ")";
+}
+}  // namespace kf
+
+namespace kf::test {
+
+class RenderTest : public SceneTest {
+protected:
+    RenderTest()
+    {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("kf_render_" + std::to_string(::getpid()) + "_" + std::to_string(counter()++));
+        std::filesystem::create_directories(dir_);
+        savedPaths_ = FileUtils::getInstance()->getSearchPaths();
+        FileUtils::getInstance()->setSearchPaths({dir_.string()});
+        TextureCache::getInstance()->removeAll();
+        SpriteFrameCache::getInstance()->removeAll();
+        useRenderer(800, 480);
+    }
+    ~RenderTest() override
+    {
+        Director::getInstance()->setRenderer(nullptr);
+        renderer_.reset();
+        TextureCache::getInstance()->removeAll();
+        SpriteFrameCache::getInstance()->removeAll();
+        FileUtils::getInstance()->setSearchPaths(savedPaths_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    // Replaces the output with a w x h pixel target; the director's frame
+    // size follows, as the desktop program does on a resize.
+    void useRenderer(int w, int h)
+    {
+        Director::getInstance()->setRenderer(nullptr);
+        renderer_ = Renderer::createOffscreen(w, h);
+        ASSERT_TRUE(renderer_);
+        Director::getInstance()->setRenderer(renderer_.get());
+        Director::getInstance()->setFrameSize(Size(float(w), float(h)));
+    }
+
+    // Writes a PNG picture into the test's asset folder.
+    void writePicture(const std::string& name, int w, int h, const std::function<Color4B(int x, int y)>& pixel)
+    {
+        Ref<Texture> t = Texture::createWithPixels(w, h, pixel);
+        ASSERT_TRUE(t);
+        ASSERT_EQ(IMG_SavePNG(t->getSurface(), (dir_ / name).string().c_str()), 0) << IMG_GetError();
+    }
+    void writeFile(const std::string& name, const std::string& text)
+    {
+        ASSERT_TRUE(FileUtils::writeStringToFile(text, (dir_ / name).string()));
+    }
+    void writeSolid(const std::string& name, int w, int h, Color4B c)
+    {
+        writePicture(name, w, h, [c](int, int) { return c; });
+    }
+
+    // Draws one frame (no time passes) and keeps the design area's pixels.
+    void frame()
+    {
+        step(0);
+        shot_.reset(renderer_->readDesignArea());
+        ASSERT_TRUE(shot_);
+    }
+    // The last frame's pixel at a design point (y up).
+    Color4B at(float x, float y) const
+    {
+        const SDL_Surface* s = shot_.get();
+        int px = int(x), py = s->h - 1 - int(y);
+        if (px < 0 || py < 0 || px >= s->w || py >= s->h) return {0, 0, 0, 0};
+        const auto* p = static_cast<const uint8_t*>(s->pixels) + py * s->pitch + px * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+    // A raw output pixel (origin top left), for letterbox tests.
+    Color4B outputPixel(int x, int y) const
+    {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_Rect r{x, y, 1, 1};
+        SDL_RenderReadPixels(renderer_->sdl(), &r, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch);
+        const auto* p = static_cast<const uint8_t*>(s->pixels);
+        Color4B c{p[0], p[1], p[2], p[3]};
+        SDL_FreeSurface(s);
+        return c;
+    }
+    static bool near(Color4B a, Color4B b, int tolerance = 12)
+    {
+        return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+               std::abs(a.b - b.b) <= tolerance;
+    }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<Renderer> renderer_;
+
+private:
+    struct SurfaceFree {
+        void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+    };
+    static int& counter()
+    {
+        static int n = 0;
+        return n;
+    }
+    std::vector<std::string> savedPaths_;
+    std::unique_ptr<SDL_Surface, SurfaceFree> shot_;
+};
+
+constexpr Color4B kRed{255, 0, 0, 255};
+constexpr Color4B kGreen{0, 255, 0, 255};
+constexpr Color4B kBlue{0, 0, 255, 255};
+constexpr Color4B kWhite{255, 255, 255, 255};
+constexpr Color4B kBlack{0, 0, 0, 255};
+
+}  // namespace kf::test
