@@ -32,6 +32,8 @@ Stage::~Stage()
     WallClock::reset();
 }
 
+void Stage::endScene() { Director::getInstance()->reset(); }
+
 Scene* Stage::runScene(Ref<Scene> scene)
 {
     Director* d = Director::getInstance();

@@ -61,6 +61,9 @@ public:
     // Wraps `node` in a fresh scene, runs that scene and returns it.
     Scene* runNode(Ref<Node> node, int zOrder = 0, int tag = -1);
     Scene* getRunningScene() const { return Director::getInstance()->getRunningScene(); }
+    // Resets the Director now: the running scene leaves the stage and is
+    // released (the destructor does this too).
+    void endScene();
 
     // Time ---------------------------------------------------------------
     // One frame of `dt` seconds (the whole Director step).
@@ -110,8 +113,14 @@ private:
     LogSink previousSink_;
 };
 
-// GoogleTest fixture over a Stage.
-class SceneTest : public ::testing::Test, public Stage {};
+// GoogleTest fixture over a Stage. TearDown ends the scene (onExit, cleanup,
+// release) while the fixture's own members still exist, so nodes may write
+// into them on their way out; a fixture that overrides TearDown calls
+// SceneTest::TearDown() last.
+class SceneTest : public ::testing::Test, public Stage {
+protected:
+    void TearDown() override { endScene(); }
+};
 
 // A layer that records what reaches it; tests of input use it.
 class RecordingLayer : public Layer {
