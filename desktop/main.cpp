@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/DesktopPlatform.h"
 #include "engine/core/Log.h"
 #include "engine/input/Touch.h"
 #include "engine/media/Audio.h"
@@ -21,6 +22,8 @@
 #include "engine/scene/Director.h"
 #include "engine/ui/Gallery.h"
 #include "engine/ui/SceneRegistry.h"
+#include "game/net/Platform.h"
+#include "game/net/httpHelper.h"
 
 namespace {
 
@@ -36,6 +39,8 @@ struct Options {
     std::string dataDir;
     std::string assets;
     std::string scene = kDefaultScene;
+    std::string service = "http://127.0.0.1:8088/";
+    std::string nickName;  // empty: the login name
     bool help = false;
 };
 
@@ -46,6 +51,17 @@ bool parseCount(const char* text, long& out)
     long v = std::strtol(text, &end, 10);
     if (errno != 0 || end == text || *end != '\0' || v < 0) return false;
     out = v;
+    return true;
+}
+
+// The game service's address: http:// or https:// and a host, with no blank,
+// control character, query or fragment (the game appends its paths to it).
+bool isServiceUrl(const std::string& url)
+{
+    size_t scheme = url.rfind("http://", 0) == 0 ? 7 : url.rfind("https://", 0) == 0 ? 8 : 0;
+    if (scheme == 0 || url.size() == scheme || url[scheme] == '/') return false;
+    for (unsigned char c : url)
+        if (c <= ' ' || c == 0x7F || c == '?' || c == '#') return false;
     return true;
 }
 
@@ -73,6 +89,10 @@ const std::vector<Flag>& flags()
          [](Options& o, const char* v) { o.assets = v; return *v != '\0'; }},
         {"--scene", "NAME", "start in a named scene (development)",
          [](Options& o, const char* v) { o.scene = v; return *v != '\0'; }},
+        {"--service", "URL", "the game service's address (default http://127.0.0.1:8088/)",
+         [](Options& o, const char* v) { o.service = v; return isServiceUrl(o.service); }},
+        {"--nickname", "NAME", "the nickname the ranking shows (default: the login name)",
+         [](Options& o, const char* v) { o.nickName = v; return *v != '\0'; }},
         {"--help", nullptr, "show this help", [](Options& o, const char*) { return o.help = true; }},
     };
     return table;
@@ -332,6 +352,12 @@ int main(int argc, char** argv)
         files->setWritablePath(pref);
         SDL_free(pref);
     }
+    httpHelper::setServiceUrl(options.service);
+    DesktopPlatform::Options platform;
+    platform.dataDir = files->getWritablePath();
+    platform.nickName = options.nickName;
+    platform.headless = options.headless;
+    Platform::install(std::make_unique<DesktopPlatform>(std::move(platform)));
 
     kf::Director* director = kf::Director::getInstance();
     director->setDesignResolutionSize(kf::Size(kDesignWidth, kDesignHeight), kf::ResolutionPolicy::ShowAll);
