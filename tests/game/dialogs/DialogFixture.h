@@ -73,6 +73,9 @@ protected:
 
     void TearDown() override
     {
+        SceneTest::TearDown();  // the scene ends while the game state still exists
+        below = nullptr;
+        answers = nullptr;
         Data::resetForTests();
         iniHelper::resetForTests();
         iniHelper::setConfigFileName("globalconfig.qel");

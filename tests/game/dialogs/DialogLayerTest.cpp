@@ -76,6 +76,21 @@ TEST_F(Question, TouchesOutsideItsButtonsChangeNothingBelow)
     EXPECT_EQ(belowPresses, 1);
 }
 
+TEST_F(Question, PopsInThroughTheStandardScales)
+{
+    dialog->doDialogWarn("?", answers.get(), menuHandler(&ButtonLog::onOk), menuHandler(&ButtonLog::onCancel));
+    kf::Node* panel = dialog->warnPanel.get();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getContentSize(), kf::Size(330, 136));
+    EXPECT_FLOAT_EQ(panel->getScale(), 0.0f);
+    advance(0.3);
+    EXPECT_NEAR(panel->getScale(), 1.2f, 1e-4);
+    advance(0.1);
+    EXPECT_NEAR(panel->getScale(), 0.8f, 1e-4);
+    advance(0.05);
+    EXPECT_NEAR(panel->getScale(), 1.0f, 1e-4);
+}
+
 TEST_F(Question, OkCallsTheReceiversOkHandlerOnce)
 {
     open();
@@ -147,6 +162,48 @@ TEST_F(DialogTest, MaskSwallowsEveryTouchAtItsZOrder)
     EXPECT_FALSE(dialog->maskMenu);
     tap({60, 440});
     EXPECT_EQ(belowPresses, 1);
+}
+
+// The shop's menus on the page on show: the coin cells' buy menus (tag 13 of
+// cells 10-19) on page 1, the chest offers' menus (tag 20 of 100, tag 21 of
+// 101) on page 2, and always the tab menu.
+TEST_F(DialogTest, ShopMenusSwitchOnThePageOnShow)
+{
+    kf::Ref<kf::Node> shop = kf::Node::create();
+    dialog->addChild(shop, 0);
+    dialog->shopPanel = shop.get();
+    kf::Ref<kf::Menu> tabs = kf::Menu::create();
+    shop->addChild(tabs);
+    dialog->shopMenu = tabs.get();
+    std::vector<kf::Menu*> cells, offers;
+    for (int i = 0; i < 10; ++i) {
+        kf::Ref<kf::Node> cell = kf::Node::create();
+        kf::Ref<kf::Menu> buy = kf::Menu::create();
+        cell->addChild(buy, 0, 13);
+        cells.push_back(buy.get());
+        shop->addChild(cell, 0, 10 + i);
+    }
+    for (int k = 0; k < 2; ++k) {
+        kf::Ref<kf::Node> offer = kf::Node::create();
+        kf::Ref<kf::Menu> buy = kf::Menu::create();
+        offer->addChild(buy, 0, 20 + k);
+        offers.push_back(buy.get());
+        shop->addChild(offer, 0, 100 + k);
+    }
+
+    dialog->shopPage = 1;
+    dialog->disableMenus();
+    EXPECT_FALSE(tabs->isEnabled());
+    for (kf::Menu* m : cells) EXPECT_FALSE(m->isEnabled());
+    for (kf::Menu* m : offers) EXPECT_TRUE(m->isEnabled());
+
+    dialog->shopPage = 2;
+    dialog->disableMenus();
+    for (kf::Menu* m : offers) EXPECT_FALSE(m->isEnabled());
+    dialog->enableMenus();
+    EXPECT_TRUE(tabs->isEnabled());
+    for (kf::Menu* m : offers) EXPECT_TRUE(m->isEnabled());
+    for (kf::Menu* m : cells) EXPECT_FALSE(m->isEnabled()) << "page 1 is not on show";
 }
 
 }  // namespace
