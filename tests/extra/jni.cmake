@@ -7,7 +7,7 @@
 # the library share its ASan runtime (no LD_PRELOAD); the VM's own SIGSEGV use
 # (null checks, safepoints) needs ASan's handler off, and its allocations are
 # not ours to leak-check.
-find_package(JNI QUIET)
+find_package(JNI QUIET COMPONENTS JVM)
 find_package(Java 11 COMPONENTS Development QUIET)
 if(TARGET keepfire_jni AND JNI_FOUND AND Java_JAVAC_EXECUTABLE)
   set(kf_jni_src ${CMAKE_SOURCE_DIR}/tests/jni/java)
@@ -43,4 +43,10 @@ if(TARGET keepfire_jni AND JNI_FOUND AND Java_JAVAC_EXECUTABLE)
       ENVIRONMENT "ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=0:use_sigaltstack=0;UBSAN_OPTIONS=print_stacktrace=1"
       TIMEOUT 120)
   endforeach()
+else()
+  # The JDK is one of the project's packages: without it this test fails
+  # rather than vanish from the run.
+  add_test(NAME jni_platform COMMAND ${CMAKE_COMMAND} -E echo
+           "no JDK found (install default-jdk-headless, see tools/deps.txt): the JNI platform is untested")
+  set_tests_properties(jni_platform PROPERTIES FAIL_REGULAR_EXPRESSION "no JDK found")
 endif()
