@@ -98,7 +98,7 @@ void DialogLayer::beginOpen()
     glow->runAction(RepeatForever::create(RotateBy::create(2, 180)));
 
     if (drawMode == 2) {
-        Ref<MenuItemSprite> close = dialogButton("shopClose.png", MenuCallback(drawReceiver.get(), drawHandler));
+        Ref<MenuItemSprite> close = dialogButton("shopClose.png", menuCallback(drawReceiver.get(), drawHandler));
         close->setPosition(250, 290);
         Ref<Menu> closeMenu = Menu::create();
         closeMenu->setPosition(0, 0);

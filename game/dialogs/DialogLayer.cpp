@@ -102,10 +102,10 @@ void DialogLayer::doDialogWarn(const std::string& text, Object* receiver, MenuHa
     Ref<Menu> buttons = Menu::create();
     buttons->setPosition(0, 0);
     buttons->setTouchPriority(kDialogButtonPriority);
-    Ref<MenuItemSprite> cancel = dialogButton("quxiao.png", MenuCallback(receiver, cancelHandler));
+    Ref<MenuItemSprite> cancel = dialogButton("quxiao.png", menuCallback(receiver, cancelHandler));
     cancel->setPosition(195, 34);
     buttons->addChild(cancel);
-    Ref<MenuItemSprite> ok = dialogButton("queding2.png", MenuCallback(receiver, okHandler));
+    Ref<MenuItemSprite> ok = dialogButton("queding2.png", menuCallback(receiver, okHandler));
     ok->setPosition(285, 34);
     buttons->addChild(ok);
     panel->addChild(buttons, 1, 1);
@@ -151,11 +151,10 @@ void setMenuEnabled(Node* node, bool on)
 {
     if (auto* menu = dynamic_cast<Menu*>(node)) menu->setEnabled(on);
 }
-}  // namespace
 
 // Acts on the page on show at the time of the call: the ten coin cells' buy
 // menus (tag 13 of cells 10-19) or the two chest offers' menus.
-static void switchShopMenus(DialogLayer& d, bool on)
+void switchShopMenus(DialogLayer& d, bool on)
 {
     setMenuEnabled(d.shopMenu.get(), on);
     Node* shop = d.shopPanel.get();
@@ -168,6 +167,7 @@ static void switchShopMenus(DialogLayer& d, bool on)
         if (Node* ten = shop->getChildByTag(101)) setMenuEnabled(ten->getChildByTag(21), on);
     }
 }
+}  // namespace
 
 void DialogLayer::enableMenus() { switchShopMenus(*this, true); }
 void DialogLayer::disableMenus() { switchShopMenus(*this, false); }

@@ -16,6 +16,7 @@
 #include "engine/core/Callback.h"
 #include "engine/core/Geometry.h"
 #include "engine/scene/Layer.h"
+#include "engine/ui/MenuItem.h"
 #include "engine/ui/TableView.h"
 
 namespace kf {
@@ -45,6 +46,14 @@ MenuHandler menuHandler(void (T::*fn)(kf::Object*))
 {
     static_assert(std::is_base_of_v<kf::Object, T>);
     return static_cast<MenuHandler>(fn);
+}
+
+// The button callback for a (receiver, handler) pair; one that does nothing
+// when either is missing.
+inline kf::MenuCallback menuCallback(kf::Object* receiver, MenuHandler handler)
+{
+    if (!receiver || !handler) return {};
+    return kf::MenuCallback(receiver, handler);
 }
 
 // Also the data source and delegate of the layer's one table view (the
