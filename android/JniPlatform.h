@@ -4,6 +4,11 @@
 // "getInstance" before each call (never cached: the platform side may replace
 // it). Calls are made on the calling thread, which is attached to the VM if
 // it is not yet (and then stays attached: it is the game thread).
+//
+// On Android the game thread is the renderer's Java thread, so FindClass
+// resolves the class through the application's class loader. A thread started
+// natively and attached here would only see the system's classes, and every
+// call from it would take the "no platform object" path.
 #include <jni.h>
 
 #include <string>
