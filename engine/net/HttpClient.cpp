@@ -75,6 +75,8 @@ struct HttpClient::Worker {
     {
         curlGlobalInit();
         multi = curl_multi_init();
+        // Transfers beyond this wait inside curl for a free connection.
+        curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, static_cast<long>(kMaxConnections));
         thread = std::thread([this] { run(); });
     }
 
@@ -120,6 +122,7 @@ struct HttpClient::Worker {
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &job);
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, job.error);
         curl_easy_setopt(e, CURLOPT_PRIVATE, &job);
+        if (std::getenv("KF_HTTP_VERBOSE")) curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);  // transfer trace on stderr
         curl_multi_add_handle(multi, e);
     }
 

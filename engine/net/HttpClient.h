@@ -2,7 +2,8 @@
 // Asynchronous HTTP GET through libcurl.
 //
 // Threads: send() is called on the game thread. One worker thread runs every
-// transfer (several at once, through a curl multi handle). When a transfer
+// transfer (up to kMaxConnections at once, through a curl multi handle; the
+// rest wait in order, their time-outs already running). When a transfer
 // ends, its response is handed to the game thread with Director::post and the
 // request's callback runs there during the next frame step. Each sent request
 // gets exactly one completion, unless the client is shut down first (below).
@@ -91,6 +92,7 @@ private:
 class HttpClient {
 public:
     static constexpr size_t kMaxBodyBytes = 1u << 20;
+    static constexpr int kMaxConnections = 4;
 
     static HttpClient* getInstance();
 
