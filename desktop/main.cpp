@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "engine/ui/SceneRegistry.h"
 #include "game/net/Platform.h"
 #include "game/net/httpHelper.h"
+#include "game/state/ConfigCheck.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ struct Options {
     std::string scene = kDefaultScene;
     std::string service = "http://127.0.0.1:8088/";
     std::string nickName;  // empty: the login name
+    std::string checkConfig;  // --check-config FILE: check it and exit
     bool help = false;
 };
 
@@ -93,6 +96,8 @@ const std::vector<Flag>& flags()
          [](Options& o, const char* v) { o.service = v; return isServiceUrl(o.service); }},
         {"--nickname", "NAME", "the nickname the ranking shows (default: the login name)",
          [](Options& o, const char* v) { o.nickName = v; return *v != '\0'; }},
+        {"--check-config", "FILE", "check a configuration file the way the game reads it, then exit",
+         [](Options& o, const char* v) { o.checkConfig = v; return *v != '\0'; }},
         {"--help", nullptr, "show this help", [](Options& o, const char*) { return o.help = true; }},
     };
     return table;
@@ -336,6 +341,11 @@ int main(int argc, char** argv)
         printUsage(stdout);
         return 0;
     }
+    if (!options.checkConfig.empty()) {
+        int rc = runConfigCheck(options.checkConfig, std::cout);
+        std::cout.flush();
+        return rc;
+    }
     if (options.headless) setenv("SDL_AUDIODRIVER", "dummy", 1);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     Uint32 systems = SDL_INIT_TIMER | SDL_INIT_EVENTS | (options.headless ? 0 : SDL_INIT_VIDEO);
@@ -351,6 +361,13 @@ int main(int argc, char** argv)
     } else if (char* pref = SDL_GetPrefPath("", "keepfire")) {
         files->setWritablePath(pref);
         SDL_free(pref);
+    }
+    // The game cannot run without its configuration: say so and stop.
+    if (std::string problem = configStartupProblem("globalconfig.qel"); !problem.empty()) {
+        std::fprintf(stderr, "keepfire: %s\n", problem.c_str());
+        if (!options.headless) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Keepfire", problem.c_str(), nullptr);
+        SDL_Quit();
+        return 1;
     }
     httpHelper::setServiceUrl(options.service);
     DesktopPlatform::Options platform;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "game/state/ConfigTable.h"
+
 enum class SectionShape { Table, List, Pages };
 
 struct ConfigSectionInfo {
@@ -20,3 +22,9 @@ const char* sectionShapeName(SectionShape shape);
 
 // The sections of a cleaned configuration text, comment sections removed.
 std::vector<std::string> configSections(const std::string& cleanedText);
+
+// The readers of the three shapes, as the loader uses them. `name` labels the
+// rows for the missing-field log line.
+ConfigTable parseConfigTable(const std::string& section, const std::string& name, bool skipEmptyRows);
+ConfigRow parseConfigList(const std::string& section, const std::string& name);
+ConfigPages parseConfigPages(const std::string& section, const std::string& name);

@@ -6,10 +6,9 @@
 #include "game/state/Data.h"
 #include "game/state/iniHelper.h"
 
-namespace {
-
-void readTable(const std::string& section, ConfigTable& table, const char* name, bool skipEmptyRows)
+ConfigTable parseConfigTable(const std::string& section, const std::string& name, bool skipEmptyRows)
 {
+    ConfigTable table;
     table.setWhere(name);
     std::vector<std::string> rows;
     iniHelper::split(section, "|", rows);
@@ -17,26 +16,28 @@ void readTable(const std::string& section, ConfigTable& table, const char* name,
         if (skipEmptyRows && text.empty()) continue;
         ConfigRow row;
         iniHelper::split(text, ",", row);
-        row.setWhere(std::string(name) + " row " + std::to_string(table.size()));
+        row.setWhere(name + " row " + std::to_string(table.size()));
         table.push_back(std::move(row));
     }
+    return table;
 }
 
-void readList(const std::string& section, ConfigRow& list, const char* name)
+ConfigRow parseConfigList(const std::string& section, const std::string& name)
 {
     ConfigRow entries;
     iniHelper::split(section, ",", entries);
     entries.setWhere(name);
-    list = std::move(entries);
+    return entries;
 }
 
-void readPages(const std::string& section, ConfigPages& pages, const char* name)
+ConfigPages parseConfigPages(const std::string& section, const std::string& name)
 {
+    ConfigPages pages;
     pages.setWhere(name);
     std::vector<std::string> pageTexts;
     iniHelper::split(section, "|", pageTexts);
     for (const auto& pageText : pageTexts) {
-        std::string pageName = std::string(name) + " page " + std::to_string(pages.size());
+        std::string pageName = name + " page " + std::to_string(pages.size());
         ConfigPage page;
         page.setWhere(pageName);
         std::vector<std::string> goods;
@@ -49,6 +50,26 @@ void readPages(const std::string& section, ConfigPages& pages, const char* name)
         }
         pages.push_back(std::move(page));
     }
+    return pages;
+}
+
+namespace {
+
+// The members are empty before loading; rows are appended to them.
+void appendTable(ConfigTable& member, const std::string& section, const char* name, bool skipEmptyRows)
+{
+    ConfigTable t = parseConfigTable(section, name, skipEmptyRows);
+    member.setWhere(name);
+    for (auto& row : t) member.push_back(std::move(row));
+}
+
+void readList(const std::string& section, ConfigRow& list, const char* name) { list = parseConfigList(section, name); }
+
+void appendPages(ConfigPages& member, const std::string& section, const char* name)
+{
+    ConfigPages p = parseConfigPages(section, name);
+    member.setWhere(name);
+    for (auto& page : p) member.push_back(std::move(page));
 }
 
 }  // namespace
@@ -76,20 +97,20 @@ void iniHelper::readGlobalInto(Data& d, const std::string& text)
         const ConfigSectionInfo& info = configSectionInfo(i);
         const std::string& s = sections[i];
         switch (i) {
-        case 0: readTable(s, d.monsterTable, info.member, true); break;
-        case 1: readTable(s, d.attributeTable, info.member, false); break;
+        case 0: appendTable(d.monsterTable, s, info.member, true); break;
+        case 1: appendTable(d.attributeTable, s, info.member, false); break;
         case 2: readList(s, d.upgradeTexts, info.member); break;
-        case 3: readTable(s, d.castleTable, info.member, false); break;
-        case 4: readTable(s, d.magicTable, info.member, false); break;
-        case 5: readTable(s, d.towerTable, info.member, false); break;
-        case 6: readTable(s, d.heroTable, info.member, false); break;
-        case 7: readPages(s, d.shopTable, info.member); break;
-        case 8: readTable(s, d.signInTable, info.member, false); break;
+        case 3: appendTable(d.castleTable, s, info.member, false); break;
+        case 4: appendTable(d.magicTable, s, info.member, false); break;
+        case 5: appendTable(d.towerTable, s, info.member, false); break;
+        case 6: appendTable(d.heroTable, s, info.member, false); break;
+        case 7: appendPages(d.shopTable, s, info.member); break;
+        case 8: appendTable(d.signInTable, s, info.member, false); break;
         case 9: readList(s, d.messages, info.member); break;
-        case 10: readTable(s, d.unusedTable10, info.member, false); break;
+        case 10: appendTable(d.unusedTable10, s, info.member, false); break;
         case 11: readList(s, d.unusedList11, info.member); break;
         case 12: readList(s, d.unusedList12, info.member); break;
-        case 13: readTable(s, d.unusedTable13, info.member, false); break;
+        case 13: appendTable(d.unusedTable13, s, info.member, false); break;
         case 14: readList(s, d.dialogTexts, info.member); break;
         case 15: readList(s, d.storyTexts, info.member); break;
         case 16: readList(s, d.unusedList16, info.member); break;

@@ -1,0 +1,17 @@
+#pragma once
+// Checks a configuration file the way the game reads it ("keepfire
+// --check-config FILE"), and the start-up check of the desktop program.
+#include <ostream>
+#include <string>
+
+// Prints one line per section (number, shape, member, rows or entries), then
+// "ok" or one line per problem: fewer than 19 sections, fewer rows or entries
+// than the game reads, a row shorter than the fields the game reads from it,
+// a number field that is not a number, a text holding a separator. Returns 0
+// when there is no problem, else 1. `path` is used as given.
+int runConfigCheck(const std::string& path, std::ostream& out);
+
+// Empty when the configuration the game will load (`name` through the asset
+// search path, as the loader reads it) can be used; otherwise a message that
+// names the file and what is wrong. The game must start no scene then.
+std::string configStartupProblem(const std::string& name);
