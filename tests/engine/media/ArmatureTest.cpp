@@ -1,0 +1,563 @@
+// Armatures: the hand-made test monster (tests/fixtures/armature), its
+// poses, movements and events, colour cascade, drawing, and bad documents.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+#include "engine/core/Log.h"
+#include "engine/media/Armature.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/render/RenderContext.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteFrame.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Layer.h"
+
+#ifndef KF_TEST_SOURCE_DIR
+#error "KF_TEST_SOURCE_DIR must name the tests folder"
+#endif
+
+namespace {
+
+using kf::MovementEventType;
+constexpr float kFrame = 1.0f / 60;
+
+class Listener : public kf::Object {
+public:
+    struct Event {
+        MovementEventType type;
+        std::string movement;
+        bool operator==(const Event&) const = default;
+        friend void PrintTo(const Event& e, std::ostream* os)
+        {
+            const char* names[] = {"Start", "Complete", "LoopComplete"};
+            *os << names[static_cast<int>(e.type)] << " " << e.movement;
+        }
+    };
+    void onEvent(kf::Armature* a, MovementEventType type, const std::string& name)
+    {
+        events.push_back({type, name});
+        if (then) then(a, type, name);
+    }
+    std::vector<Event> events;
+    std::function<void(kf::Armature*, MovementEventType, const std::string&)> then;
+};
+
+class ArmatureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kf::Director::getInstance()->reset();
+        savedPaths_ = kf::FileUtils::getInstance()->getSearchPaths();
+        kf::FileUtils::getInstance()->setSearchPaths({std::string(KF_TEST_SOURCE_DIR) + "/fixtures/armature"});
+        kf::ArmatureDataManager::getInstance()->removeAll();
+        kf::setLogSink([this](const std::string& line) { logs_.push_back(line); });
+        ASSERT_TRUE(mgr()->addArmatureFileInfo("testmonster.ExportJson"));
+        scene_ = kf::Scene::create();
+        kf::Director::getInstance()->runWithScene(scene_);
+    }
+    void TearDown() override
+    {
+        scene_ = nullptr;
+        kf::Director::getInstance()->reset();
+        kf::setLogSink({});
+        kf::FileUtils::getInstance()->setSearchPaths(savedPaths_);
+        kf::ArmatureDataManager::getInstance()->removeAll();
+    }
+    static kf::ArmatureDataManager* mgr() { return kf::ArmatureDataManager::getInstance(); }
+    static void step(int frames, float dt = kFrame)
+    {
+        for (int i = 0; i < frames; ++i) kf::Director::getInstance()->step(dt);
+    }
+    kf::Ref<kf::Armature> monster()
+    {
+        auto a = kf::Armature::create("testmonster");
+        EXPECT_TRUE(a);
+        return a;
+    }
+    bool logged(const std::string& part) const
+    {
+        for (auto& l : logs_)
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    kf::Ref<kf::Scene> scene_;
+    std::vector<std::string> logs_;
+    std::vector<std::string> savedPaths_;
+};
+
+void expectPoint(kf::Vec2 got, kf::Vec2 want)
+{
+    EXPECT_NEAR(got.x, want.x, 1e-3);
+    EXPECT_NEAR(got.y, want.y, 1e-3);
+}
+
+TEST_F(ArmatureTest, StoreLoadsOnceAndCreatesByName)
+{
+    EXPECT_TRUE(mgr()->isFileLoaded("testmonster.ExportJson"));
+    EXPECT_EQ(mgr()->getArmatureNames(), std::vector<std::string>{"testmonster"});
+    // The atlas the document names went into the frame cache.
+    EXPECT_TRUE(kf::SpriteFrameCache::getInstance()->hasAtlasFrame("tm_body.png"));
+    EXPECT_TRUE(kf::SpriteFrameCache::getInstance()->hasAtlasFrame("tm_sword.png"));
+
+    logs_.clear();
+    EXPECT_TRUE(mgr()->addArmatureFileInfo("testmonster.ExportJson"));  // already loaded: no work, no noise
+    EXPECT_TRUE(logs_.empty());
+
+    auto a = monster();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->getArmatureData().bones.size(), 5u);
+    EXPECT_EQ(a->getAnimation()->getMovementNames(),
+              (std::vector<std::string>{"walk", "attack", "die", "rebirth"}));
+    EXPECT_EQ(a->getAnimation()->getCurrentMovementID(), "");
+
+    EXPECT_FALSE(kf::Armature::create("enemy99"));
+    EXPECT_TRUE(logged("enemy99"));
+}
+
+TEST_F(ArmatureTest, SetupPoseGivesBonePlacesAndContentSize)
+{
+    auto a = monster();
+    // Bones relative to their parents; displays centred on the bone plus skin offset.
+    expectPoint(a->getBoneTransform("head").apply({0, 0}), {0, 24});
+    expectPoint(a->getBoneTransform("arm").apply({0, 0}), {10, 6});
+    expectPoint(a->getBoneTransform("legL").apply({0, 0}), {-6, -14});
+    // Union of: body (-12,-16)-(12,16), head (-10,14)-(10,34), arm (7,-12)-(13,6),
+    // legs (-9,-28)-(9,-14).
+    const kf::Rect box = a->getBoneBox();
+    EXPECT_NEAR(box.minX(), -12, 1e-3);
+    EXPECT_NEAR(box.maxX(), 13, 1e-3);
+    EXPECT_NEAR(box.minY(), -28, 1e-3);
+    EXPECT_NEAR(box.maxY(), 34, 1e-3);
+    EXPECT_NEAR(a->getContentSize().width, 25, 1e-3);
+    EXPECT_NEAR(a->getContentSize().height, 62, 1e-3);
+    EXPECT_EQ(a->getAnchorPoint(), kf::Vec2(0, 0));
+}
+
+TEST_F(ArmatureTest, KeyFramesTweenAndDisplaysStep)
+{
+    auto a = monster();
+    const kf::ArmatureData& data = a->getArmatureData();
+    const kf::MovementData* attack = data.movement("attack");
+    ASSERT_NE(attack, nullptr);
+    const int arm = data.boneIndex("arm");
+    const kf::BoneTimeline* tl = attack->timelineFor(arm);
+    struct Case {
+        float frame, skew;
+        int display;
+    };
+    // Key frames: 0 (0, arm), 6 (-2.0, sword), 12 (1.6, sword), 18 (0, arm).
+    const Case cases[] = {{0, 0, 0},     {3, -1.0f, 0}, {6, -2.0f, 1}, {9, -0.2f, 1},
+                          {12, 1.6f, 1}, {15, 0.8f, 1}, {18, 0, 0},    {40, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        kf::BoneState s = kf::sampleBone(data.bones[static_cast<size_t>(arm)], tl, c.frame);
+        EXPECT_NEAR(s.pose.skewX, c.skew, 1e-5);
+        EXPECT_NEAR(s.pose.skewY, c.skew, 1e-5);
+        EXPECT_EQ(s.displayIndex, c.display);
+        EXPECT_NEAR(s.pose.x, 10, 1e-5);  // setup position kept
+    }
+
+    // The node shows the display the key frame names.
+    scene_->addChild(a);
+    a->getAnimation()->play("attack");
+    auto* cache = kf::SpriteFrameCache::getInstance();
+    EXPECT_EQ(a->getBoneSprite("arm")->displayFrame(), cache->getSpriteFrame("tm_arm.png"));
+    step(7);
+    EXPECT_EQ(a->getBoneSprite("arm")->displayFrame(), cache->getSpriteFrame("tm_sword.png"));
+}
+
+TEST_F(ArmatureTest, ChildBonesFollowTheirParentClockwise)
+{
+    auto a = monster();
+    scene_->addChild(a);
+    a->getAnimation()->play("die");
+    step(21);  // past frame 20: the body lies turned a quarter clockwise, 10 lower
+    // head (0, 24) in the body's space -> (24, 0) after a clockwise quarter turn.
+    expectPoint(a->getBoneTransform("body").apply({0, 0}), {0, -10});
+    expectPoint(a->getBoneTransform("head").apply({0, 0}), {24, -10});
+    // Its box turned with it: now wider than high.
+    EXPECT_GT(a->getContentSize().width, a->getContentSize().height);
+}
+
+TEST_F(ArmatureTest, StepKeyFrameHoldsUntilTheNext)
+{
+    const char* doc = R"({"armature_data":[{"name":"s","bone_data":[{"name":"b"}]}],
+      "animation_data":[{"name":"s","mov_data":[{"name":"m","dr":10,
+        "mov_bone_data":[{"name":"b","frame_data":[{"fi":0,"x":0,"tweenFrame":false},{"fi":10,"x":10}]}]}]}]})";
+    ASSERT_TRUE(mgr()->addArmatureFileText(doc, "step.ExportJson"));
+    auto d = mgr()->getArmatureData("s");
+    ASSERT_TRUE(d);
+    const kf::BoneTimeline* tl = d->movement("m")->timelineFor(0);
+    EXPECT_EQ(kf::sampleBone(d->bones[0], tl, 9.9f).pose.x, 0);
+    EXPECT_EQ(kf::sampleBone(d->bones[0], tl, 10).pose.x, 10);
+    // A bone without displays is hidden and adds nothing to the box.
+    auto a = kf::Armature::create("s");
+    ASSERT_TRUE(a);
+    EXPECT_FALSE(a->getBoneSprite("b")->isVisible());
+    EXPECT_EQ(a->getContentSize(), kf::Size());
+}
+
+TEST_F(ArmatureTest, MovementEventsStartLoopAndComplete)
+{
+    auto a = monster();
+    auto l = kf::adoptRef(new Listener());
+    a->getAnimation()->setMovementEventCallFunc(l.get(), &Listener::onEvent);
+    scene_->addChild(a);
+
+    a->getAnimation()->play("walk");  // loops per the data (24 frames)
+    step(24 * 3 + 2);
+    using E = Listener::Event;
+    EXPECT_EQ(l->events, (std::vector<E>{{MovementEventType::Start, "walk"},
+                                         {MovementEventType::LoopComplete, "walk"},
+                                         {MovementEventType::LoopComplete, "walk"},
+                                         {MovementEventType::LoopComplete, "walk"}}));
+    EXPECT_TRUE(a->getAnimation()->isPlaying());
+
+    l->events.clear();
+    a->getAnimation()->play("attack");  // once per the data (18 frames)
+    step(17);
+    EXPECT_EQ(l->events, (std::vector<E>{{MovementEventType::Start, "attack"}}));
+    step(2);
+    EXPECT_EQ(l->events.back(), (E{MovementEventType::Complete, "attack"}));
+    EXPECT_FALSE(a->getAnimation()->isPlaying());
+    EXPECT_TRUE(a->getAnimation()->isComplete());
+    EXPECT_EQ(a->getAnimation()->getCurrentMovementID(), "attack");
+    EXPECT_FLOAT_EQ(a->getAnimation()->getCurrentFrame(), 18);
+    step(30);
+    EXPECT_EQ(l->events.size(), 2u);  // complete is reported once
+
+    // The caller's loop flag overrides the data's.
+    l->events.clear();
+    a->getAnimation()->play("attack", 1);
+    step(19);
+    EXPECT_EQ(l->events.back(), (E{MovementEventType::LoopComplete, "attack"}));
+    l->events.clear();
+    a->getAnimation()->play("walk", 0);
+    step(25);
+    EXPECT_EQ(l->events.back(), (E{MovementEventType::Complete, "walk"}));
+
+    // Unknown movement: logged, the current one goes on.
+    a->getAnimation()->play("walk");
+    a->getAnimation()->play("fly");
+    EXPECT_EQ(a->getAnimation()->getCurrentMovementID(), "walk");
+    EXPECT_TRUE(logged("fly"));
+}
+
+TEST_F(ArmatureTest, SpeedScaleChangesHowLongAMovementTakes)
+{
+    struct Case {
+        float scale;
+        int notYet, done;  // frames (18-frame "attack")
+    };
+    const Case cases[] = {{1, 17, 19}, {2, 8, 10}, {0.5f, 35, 37}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        auto a = monster();
+        scene_->addChild(a);
+        a->getAnimation()->setSpeedScale(c.scale);
+        a->getAnimation()->play("attack");
+        step(c.notYet);
+        EXPECT_FALSE(a->getAnimation()->isComplete());
+        step(c.done - c.notYet);
+        EXPECT_TRUE(a->getAnimation()->isComplete());
+        a->removeFromParent();
+    }
+}
+
+TEST_F(ArmatureTest, AnimationPausesWithTheNode)
+{
+    auto a = monster();
+    a->getAnimation()->play("walk");
+    step(5);  // not on the stage yet
+    EXPECT_FLOAT_EQ(a->getAnimation()->getCurrentFrame(), 0);
+
+    scene_->addChild(a);
+    step(5);
+    const float f5 = a->getAnimation()->getCurrentFrame();
+    EXPECT_NEAR(f5, 5, 1e-3);
+    a->pauseSchedulerAndActions();
+    step(5);
+    EXPECT_FLOAT_EQ(a->getAnimation()->getCurrentFrame(), f5);
+    a->resumeSchedulerAndActions();
+    step(2);
+    EXPECT_NEAR(a->getAnimation()->getCurrentFrame(), 7, 1e-3);
+
+    a->getAnimation()->pause();
+    step(3);
+    EXPECT_NEAR(a->getAnimation()->getCurrentFrame(), 7, 1e-3);
+    EXPECT_FALSE(a->getAnimation()->isPlaying());
+    a->getAnimation()->resume();
+    step(1);
+    EXPECT_NEAR(a->getAnimation()->getCurrentFrame(), 8, 1e-3);
+
+    // Taken off the stage (no cleanup) and put back: it goes on.
+    a->removeFromParent(false);
+    step(3);
+    EXPECT_NEAR(a->getAnimation()->getCurrentFrame(), 8, 1e-3);
+    scene_->addChild(a);
+    step(1);
+    EXPECT_NEAR(a->getAnimation()->getCurrentFrame(), 9, 1e-3);
+}
+
+TEST_F(ArmatureTest, RemovingItselfFromItsOwnEventIsSafe)
+{
+    auto batch = kf::BatchNode::create();
+    scene_->addChild(batch);
+    auto l = kf::adoptRef(new Listener());
+    kf::WeakRef<kf::Armature> weak;
+    {
+        auto a = monster();
+        weak = a.get();
+        a->getAnimation()->setMovementEventCallFunc(l.get(), &Listener::onEvent);
+        a->getAnimation()->play("die");
+        batch->addChild(a);
+    }
+    // The monster's way: on "die" complete, it takes itself off the field.
+    l->then = [](kf::Armature* arm, MovementEventType t, const std::string& m) {
+        if (t == MovementEventType::Complete && m == "die") arm->removeFromParent();
+    };
+    step(29);
+    ASSERT_FALSE(weak.expired());
+    step(3);
+    EXPECT_TRUE(weak.expired());  // the batch held the last reference
+    EXPECT_EQ(batch->getChildrenCount(), 0u);
+    EXPECT_EQ(l->events.back().type, MovementEventType::Complete);
+
+    // Two events in one update (a long frame): removal on the first drops
+    // the second.
+    l->events.clear();
+    {
+        auto a = monster();
+        weak = a.get();
+        a->getAnimation()->setMovementEventCallFunc(l.get(), &Listener::onEvent);
+        batch->addChild(a);
+        a->getAnimation()->play("attack");
+    }
+    l->then = [](kf::Armature* arm, MovementEventType, const std::string&) { arm->removeFromParent(); };
+    step(1, 1.0f);
+    EXPECT_TRUE(weak.expired());
+    ASSERT_EQ(l->events.size(), 1u);
+    EXPECT_EQ(l->events[0].type, MovementEventType::Start);
+}
+
+TEST_F(ArmatureTest, PlayingFromACallbackReportsItsStartNextUpdate)
+{
+    auto a = monster();
+    auto l = kf::adoptRef(new Listener());
+    a->getAnimation()->setMovementEventCallFunc(l.get(), &Listener::onEvent);
+    scene_->addChild(a);
+    l->then = [](kf::Armature* arm, MovementEventType t, const std::string& m) {
+        if (t == MovementEventType::Complete && m == "attack") arm->getAnimation()->play("walk");
+    };
+    a->getAnimation()->play("attack");
+    const Listener::Event complete{MovementEventType::Complete, "attack"};
+    for (int i = 0; i < 30 && (l->events.empty() || l->events.back() != complete); ++i) step(1);
+    // The update that reported the end has already started "walk" but not
+    // yet reported it.
+    ASSERT_EQ(l->events.back(), complete);
+    EXPECT_EQ(a->getAnimation()->getCurrentMovementID(), "walk");
+    step(1);
+    EXPECT_EQ(l->events.back(), (Listener::Event{MovementEventType::Start, "walk"}));
+
+    // A listener that is gone is simply not called.
+    l = nullptr;
+    a->getAnimation()->play("attack");
+    step(20);
+    EXPECT_TRUE(a->getAnimation()->isComplete());
+}
+
+TEST_F(ArmatureTest, ColourAndOpacityCascadeIntoBones)
+{
+    auto a = monster();
+    scene_->addChild(a);
+    const char* bones[] = {"body", "head", "arm", "legL", "legR"};
+    for (kf::Color3B c : {kf::Color3B::red(), kf::Color3B::green(), kf::Color3B::white()}) {
+        a->setColor(c);
+        for (const char* b : bones) EXPECT_EQ(a->getBoneSprite(b)->getDisplayedColor(), c) << b;
+    }
+    a->setOpacity(128);
+    for (const char* b : bones) EXPECT_EQ(a->getBoneSprite(b)->getDisplayedOpacity(), 128) << b;
+
+    // Key-frame opacity multiplies in: "die" fades every bone 255 -> 0 over
+    // frames 20..30; at frame 25 a bone is at half.
+    a->getAnimation()->play("die");
+    step(25);
+    EXPECT_NEAR(a->getBoneSprite("head")->getOpacity(), 128, 1);
+    EXPECT_NEAR(a->getBoneSprite("head")->getDisplayedOpacity(), 64, 1);
+    a->setOpacity(255);
+    EXPECT_NEAR(a->getBoneSprite("body")->getDisplayedOpacity(), 128, 1);
+}
+
+TEST_F(ArmatureTest, BatchNodeHoldsManyAnimatingArmatures)
+{
+    auto batch = kf::BatchNode::create();
+    scene_->addChild(batch, 5);
+    std::vector<kf::Ref<kf::Armature>> all;
+    for (int i = 0; i < 40; ++i) {
+        auto a = monster();
+        a->setPosition(float(20 * i), 100);
+        a->getAnimation()->play(i % 2 ? "walk" : "attack");
+        batch->addChild(a, 800 - i);
+        all.push_back(a);
+    }
+    step(10);
+    for (auto& a : all) EXPECT_NEAR(a->getAnimation()->getCurrentFrame(), 10, 1e-3);
+    batch->pauseSchedulerAndActions();  // pausing the batch does not reach its children
+    step(1);
+    EXPECT_NEAR(all[0]->getAnimation()->getCurrentFrame(), 11, 1e-3);
+    batch->removeAllChildren();
+    EXPECT_EQ(batch->getChildrenCount(), 0u);
+}
+
+// Draws the scene into a software surface and reads pixels back.
+class Canvas {
+public:
+    Canvas()
+    {
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, 800, 480, 32, SDL_PIXELFORMAT_RGBA32);
+        renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    }
+    ~Canvas()
+    {
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        SDL_FreeSurface(surface_);
+    }
+    bool ok() const { return renderer_ != nullptr; }
+    void draw(kf::Node* root)
+    {
+        kf::RenderContext ctx(renderer_);
+        ctx.beginFrame(kf::Size(800, 480));
+        root->visit(ctx, kf::Transform());
+        ctx.endFrame();
+        SDL_RenderPresent(renderer_);
+    }
+    // Pixel at design point (x, y), y up.
+    SDL_Color at(int x, int y) const
+    {
+        const auto* p = static_cast<const uint8_t*>(surface_->pixels) + (479 - y) * surface_->pitch + x * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+private:
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+};
+
+TEST_F(ArmatureTest, DrawsItsBonesWhereThePoseSaysInTheTint)
+{
+    Canvas canvas;
+    ASSERT_TRUE(canvas.ok()) << SDL_GetError();
+    auto a = monster();
+    a->setPosition(400, 240);
+    a->setScale(2);
+    scene_->addChild(a);
+    canvas.draw(scene_.get());
+    // Body (orange) at the origin, head (green) 24 points up (x2 scale).
+    SDL_Color body = canvas.at(400, 240);
+    EXPECT_EQ(body.r, 230);
+    EXPECT_EQ(body.g, 120);
+    SDL_Color head = canvas.at(400, 240 + 48);
+    EXPECT_EQ(head.r, 60);
+    EXPECT_EQ(head.g, 180);
+    // Nothing far outside the box.
+    SDL_Color empty = canvas.at(400, 240 + 80);
+    EXPECT_EQ(empty.r + empty.g + empty.b, 0);
+
+    a->setColor(kf::Color3B::red());
+    canvas.draw(scene_.get());
+    body = canvas.at(400, 240);
+    EXPECT_EQ(body.r, 230);
+    EXPECT_EQ(body.g, 0);
+
+    // Fallen over (die, frame 20+): the head lies to the right now.
+    a->setColor(kf::Color3B::white());
+    a->getAnimation()->play("die");
+    step(21);
+    canvas.draw(scene_.get());
+    head = canvas.at(400 + 48, 240 - 20);  // (24, -10) x 2; the fade has just begun
+    EXPECT_GT(head.g, 120);
+    EXPECT_LT(head.r, head.g);
+}
+
+TEST_F(ArmatureTest, MalformedDocumentsAreLoggedAndYieldNoArmature)
+{
+    bool ok = false;
+    const std::string good =
+        kf::FileUtils::getInstance()->getFileData("testmonster.ExportJson", false, &ok);
+    ASSERT_TRUE(ok);
+    mgr()->removeAll();
+
+    struct Case {
+        const char* why;
+        std::string text;
+    };
+    const std::string bone = R"({"name":"b","display_data":[{"name":"f.png"}]})";
+    auto doc = [&](const std::string& bones, const std::string& movs) {
+        return R"({"armature_data":[{"name":"x","bone_data":[)" + bones + R"(]}],"animation_data":[{"name":"x","mov_data":[)" +
+               movs + "]}]}";
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"not json", "armature"},
+        {"truncated at 1", good.substr(0, 1)},
+        {"truncated at half", good.substr(0, good.size() / 2)},
+        {"truncated by 2", good.substr(0, good.size() - 2)},
+        {"array at top", "[]"},
+        {"no armature_data", R"({"animation_data":[]})"},
+        {"empty armature_data", R"({"armature_data":[]})"},
+        {"bone without name", doc(R"({"x":1})", "")},
+        {"x is text", doc(R"({"name":"b","x":"1"})", "")},
+        {"unknown parent", doc(R"({"name":"b","parent":"q"})", "")},
+        {"parent cycle", doc(R"({"name":"a","parent":"b"},{"name":"b","parent":"a"})", "")},
+        {"duplicate bone", doc(R"({"name":"a"},{"name":"a"})", "")},
+        {"dr zero", doc(bone, R"({"name":"m","dr":0})")},
+        {"dr missing", doc(bone, R"({"name":"m"})")},
+        {"dr fractional", doc(bone, R"({"name":"m","dr":2.5})")},
+        {"fi past dr", doc(bone, R"({"name":"m","dr":5,"mov_bone_data":[{"name":"b","frame_data":[{"fi":6}]}]})")},
+        {"fi not increasing",
+         doc(bone, R"({"name":"m","dr":5,"mov_bone_data":[{"name":"b","frame_data":[{"fi":2},{"fi":2}]}]})")},
+        {"dI out of range", doc(bone, R"({"name":"m","dr":5,"mov_bone_data":[{"name":"b","frame_data":[{"fi":0,"dI":1}]}]})")},
+        {"timeline of unknown bone", doc(bone, R"({"name":"m","dr":5,"mov_bone_data":[{"name":"z","frame_data":[{"fi":0}]}]})")},
+        {"alpha out of range",
+         doc(bone, R"({"name":"m","dr":5,"mov_bone_data":[{"name":"b","frame_data":[{"fi":0,"color":{"a":256}}]}]})")},
+        {"huge number", doc(R"({"name":"b","x":1e300})", "")},
+        {"animation of unknown armature", R"({"armature_data":[{"name":"x","bone_data":[{"name":"b"}]}],"animation_data":[{"name":"y","mov_data":[]}]})"},
+        {"duplicate movement", doc(bone, R"({"name":"m","dr":5},{"name":"m","dr":5})")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        logs_.clear();
+        EXPECT_FALSE(mgr()->addArmatureFileText(c.text, "bad.ExportJson"));
+        EXPECT_TRUE(logged("cannot load armature file bad.ExportJson"));
+        EXPECT_FALSE(mgr()->isFileLoaded("bad.ExportJson"));
+        EXPECT_TRUE(mgr()->getArmatureNames().empty());
+        EXPECT_FALSE(kf::Armature::create("x"));
+    }
+    // The good document still loads after all that.
+    EXPECT_TRUE(mgr()->addArmatureFileText(doc(bone, R"({"name":"m","dr":5})"), "good.ExportJson"));
+    EXPECT_TRUE(kf::Armature::create("x"));
+
+    // A file that is not there.
+    logs_.clear();
+    EXPECT_FALSE(mgr()->addArmatureFileInfo("enemy42.ExportJson"));
+    EXPECT_TRUE(logged("enemy42.ExportJson"));
+}
+
+TEST_F(ArmatureTest, MissingAtlasKeepsTheArmatureWithoutPictures)
+{
+    const char* doc = R"({"config_file_path":["nowhere.plist"],
+      "armature_data":[{"name":"ghost","bone_data":[{"name":"b","display_data":[{"name":"nowhere_frame.png"}]}]}]})";
+    EXPECT_TRUE(mgr()->addArmatureFileText(doc, "ghost.ExportJson"));
+    EXPECT_TRUE(logged("nowhere.plist"));
+    auto a = kf::Armature::create("ghost");
+    ASSERT_TRUE(a);
+    EXPECT_FALSE(a->getBoneSprite("b")->isVisible());
+    EXPECT_TRUE(logged("nowhere_frame.png"));
+}
+
+}  // namespace
