@@ -126,6 +126,13 @@ protected:
         return out;
     }
 
+    // Holds a monster where it is (no walk, no attack).
+    static void hold(Enemy* m, kf::Vec2 at)
+    {
+        m->armature->stopAllActions();
+        m->armature->setPosition(at);
+    }
+
     TestBattle* battle = nullptr;
 
 private:
@@ -143,6 +150,7 @@ private:
         addPicture("bullet2_1.png", 20, 20);
         addPicture("bullet3_1.png", 20, 20);
         addPicture("bullet4_1.png", 20, 20);
+        for (int i = 1; i <= 4; ++i) addPicture("rift" + std::to_string(i) + ".png", 150, 480);
         auto* store = kf::ArmatureDataManager::getInstance();
         for (int k = 1; k <= 10; ++k) {
             const std::string name = k == 10 ? "dijing1" : "enemy" + std::to_string(k);

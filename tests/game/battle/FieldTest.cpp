@@ -5,17 +5,6 @@
 
 using kf::Vec2;
 
-namespace {
-
-// Holds a monster where it is (no walk, no attack).
-void hold(Enemy* m, Vec2 at)
-{
-    m->armature->stopAllActions();
-    m->armature->setPosition(at);
-}
-
-}  // namespace
-
 TEST(IsCollision, CentreDistancesCountInWholePoints)
 {
     struct Case {
