@@ -151,7 +151,18 @@ void Sprite::draw(RenderContext& ctx, const Transform& world)
     if (!quad(pos, uv)) return;
     for (auto& p : pos) p = world.apply(p);
     SDL_Color c{displayedColor_.r, displayedColor_.g, displayedColor_.b, displayedOpacity_};
-    ctx.drawQuad(texture_.get(), pos, uv, c);
+    if (!rotated_) {
+        ctx.drawQuad(texture_.get(), pos, uv, c);
+        return;
+    }
+    // SDL's software renderer draws two triangles that form a rectangle as
+    // a plain copy, which cannot turn the picture; a fan round the centre
+    // keeps the quarter turn.
+    Vec2 mid = (pos[0] + pos[3]) / 2, midUv = (uv[0] + uv[3]) / 2;
+    SDL_Vertex v[5] = {{{mid.x, mid.y}, c, {midUv.x, midUv.y}}};
+    for (int i = 0; i < 4; ++i) v[i + 1] = {{pos[i].x, pos[i].y}, c, {uv[i].x, uv[i].y}};
+    static const int kFan[12] = {0, 1, 2, 0, 2, 4, 0, 4, 3, 0, 3, 1};
+    ctx.drawTriangles(texture_.get(), v, 5, kFan, 12);
 }
 
 Ref<SpriteBatchNode> SpriteBatchNode::create(const std::string& file, unsigned capacity)
