@@ -171,6 +171,7 @@ void Audio::reset()
 
 void Audio::shutdown()
 {
+    triedOpen_ = false;  // a later call tries the device again
     if (!open_) return;
     Mix_HaltMusic();
     Mix_HaltChannel(-1);
@@ -185,8 +186,6 @@ void Audio::shutdown()
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     open_ = false;
     state_ = MusicState::Stopped;
-    // A later call opens the device again.
-    triedOpen_ = false;
 }
 
 }  // namespace kf
