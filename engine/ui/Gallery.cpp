@@ -291,7 +291,7 @@ Ref<Scene> createGalleryScene()
     vbar->setMidpoint({0, 0});
     vbar->setBarChangeRate({0, 1});
     vbar->setPercentage(70);
-    vbar->setPosition(450, 270);
+    vbar->setPosition(445, 290);
     layer->addChild(vbar);
     Ref<ProgressTimer> radial = ProgressTimer::create(Sprite::create("gallery/round.png"));
     radial->setPercentage(75);
