@@ -27,12 +27,12 @@ Look lookFor(int kind, bool worker)
     if (worker) return {70, 0.5, hex(0xffd9b0), hex(0x3b82e0), hex(0xf7c636), Look::Humanoid, Look::Dwarf, Look::Hammer};
     switch (kind) {
     case 1: return {104, 0.44, hex(0x7ccf4a), hex(0x8a5a2a), hex(0xc9a060), Look::Humanoid, Look::Goblin, Look::Club};
-    case 2: return {150, 0.56, hex(0x5f8a3a), hex(0x8f1f1a), hex(0xb9c2cc), Look::Humanoid, Look::Orc, Look::Axe};
+    case 2: return {136, 0.56, hex(0x5f8a3a), hex(0x8f1f1a), hex(0xb9c2cc), Look::Humanoid, Look::Orc, Look::Axe};
     case 3: return {124, 0.36, hex(0xf1ecdc), hex(0x4a4a5a), hex(0xc9d2dc), Look::Humanoid, Look::Skull, Look::Sword};
     case 4: return {118, 0.44, hex(0xe0502a), hex(0x5a1a1a), hex(0xffb020), Look::Humanoid, Look::Imp, Look::Claw};
     case 5: return {126, 0.42, hex(0x9a7ac8), hex(0x3d2a5a), hex(0x8fff6a), Look::Humanoid, Look::Ghoul, Look::Claw};
     case 6: return {96, 0.62, hex(0x3a3a44), hex(0x3a3a44), hex(0xff5a2a), Look::Bomb, Look::Fuse, Look::None};
-    case 7: return {152, 0.58, hex(0xe8f4ff), hex(0x9fd0ff), hex(0x3b82e0), Look::Humanoid, Look::Yeti, Look::IceClub};
+    case 7: return {134, 0.58, hex(0xe8f4ff), hex(0x9fd0ff), hex(0x3b82e0), Look::Humanoid, Look::Yeti, Look::IceClub};
     case 8: return {106, 0.46, hex(0xd8c040), hex(0x7a4a8a), hex(0xf7c636), Look::Humanoid, Look::Treasure, Look::Sack};
     default: return {100, 0.66, hex(0xa2652e), hex(0xa2652e), hex(0xf7c636), Look::Chest, Look::Lid, Look::None};
     }
@@ -484,8 +484,7 @@ ArmatureResult makeArmature(const Entry& e)
         t.push_back(timeline("armB", {key(0, 0, 0, -0.3), key(20, 0, 0, 0.3), key(40, 0, 0, -0.3)}));
         if (L.weapon != Look::None) t.push_back(timeline("armF", {key(0, 0, 0, 0.25), key(20, 0, 0, -0.25), key(40, 0, 0, 0.25)}));
         t.push_back(timeline("head", {key(0, 0, 0, 0), key(10, 0, 0, 0.05), key(30, 0, 0, -0.05), key(40, 0, 0, 0)}));
-        if (!worker) movs.push_back({{"name", "walk"}, {"dr", 40}, {"lp", true}, {"sc", 1}, {"mov_bone_data", t}});
-        else movs.push_back({{"name", "walk"}, {"dr", 30}, {"lp", true}, {"sc", 1}, {"mov_bone_data", t}});
+        movs.push_back({{"name", "walk"}, {"dr", 40}, {"lp", true}, {"sc", worker ? 1.3 : 1}, {"mov_bone_data", t}});
     }
     if (!worker) {
         // attack: wind up, then strike; the movement completes on the blow.
@@ -508,7 +507,7 @@ ArmatureResult makeArmature(const Entry& e)
         d.push_back(timeline("root", {key(0, 0, 0, 0, 1, 1, 255, 255), key(8, 0, bob * 2, -0.1, 1, 1, 255, 120),
                                       key(22, H * 0.2, -H * 0.3, 1.45), key(30, H * 0.2, -H * 0.3, 1.45),
                                       key(40, H * 0.2, -H * 0.3, 1.45, 1, 1, 0)}));
-        d.push_back(timeline("armF", {key(0, 0, 0, 0), key(22, 0, 0, -1.2)}));
+        if (L.weapon != Look::None) d.push_back(timeline("armF", {key(0, 0, 0, 0), key(22, 0, 0, -1.2)}));
         d.push_back(timeline("legF", {key(0, 0, 0, 0), key(22, 0, 0, -0.5)}));
         d.push_back(timeline("head", {key(0, 0, 0, 0), key(22, 0, 0, 0.4)}));
         movs.push_back({{"name", "die"}, {"dr", 40}, {"lp", false}, {"sc", 1}, {"mov_bone_data", d}});
@@ -516,7 +515,7 @@ ArmatureResult makeArmature(const Entry& e)
         json r = json::array();
         r.push_back(timeline("root", {key(0, H * 0.2, -H * 0.3, 1.45, 1, 1, 0), key(14, H * 0.2, -H * 0.3, 1.45, 1, 1, 255, 160),
                                       key(34, 0, bob * 3, -0.08, 1.05, 1.05, 255, 200), key(44, 0, 0, 0)}));
-        r.push_back(timeline("armF", {key(0, 0, 0, -1.2), key(34, 0, 0, -2.4), key(44, 0, 0, 0)}));
+        if (L.weapon != Look::None) r.push_back(timeline("armF", {key(0, 0, 0, -1.2), key(34, 0, 0, -2.4), key(44, 0, 0, 0)}));
         r.push_back(timeline("head", {key(0, 0, 0, 0.4), key(34, 0, 0, -0.2), key(44, 0, 0, 0)}));
         movs.push_back({{"name", "rebirth"}, {"dr", 44}, {"lp", false}, {"sc", 1}, {"mov_bone_data", r}});
     } else {
