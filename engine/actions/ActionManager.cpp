@@ -54,7 +54,6 @@ void ActionManager::removeAction(Action* action)
             kill(t, i);
             break;
         }
-    flush();
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target)
@@ -66,7 +65,6 @@ void ActionManager::removeActionByTag(int tag, Node* target)
             kill(t, i);
             break;
         }
-    flush();
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target)
@@ -79,12 +77,11 @@ void ActionManager::removeAllActionsFromTarget(Node* target)
     t->removed = true;
     t->node = nullptr;
     dirty_ = true;
-    flush();
 }
 
 void ActionManager::removeAllActions()
 {
-    ++walking_;  // stop() callbacks must not flush under us
+    ++walking_;  // stop() may call back in; nothing is erased until the next flush
     for (size_t k = 0; k < targets_.size(); ++k) {
         Target* t = targets_[k].get();
         for (size_t i = 0; i < t->slots.size(); ++i) kill(t, i);
@@ -94,7 +91,6 @@ void ActionManager::removeAllActions()
     index_.clear();
     dirty_ = true;
     --walking_;
-    flush();
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const
@@ -132,9 +128,13 @@ bool ActionManager::isTargetPaused(const Node* target) const
 void ActionManager::update(Ticks dt)
 {
     if (dt < 0) dt = 0;
+    flush();
     ++walking_;
     const size_t n = targets_.size();
     for (size_t k = 0; k < n; ++k) {
+        // The walk is a chain of pointers per node; fetch the next ones early.
+        if (k + 8 < n) __builtin_prefetch(targets_[k + 8].get());
+        if (k + 4 < n && !targets_[k + 4]->slots.empty()) __builtin_prefetch(targets_[k + 4]->slots.front().action.get());
         Target* t = targets_[k].get();
         if (t->removed || t->paused) continue;
         Ref<Node> keep(t->node);

@@ -4,9 +4,11 @@
 // Per node, actions run in the order they were started. Starting, stopping and
 // looking up actions is safe from inside an action's own step (a callback may
 // stop actions, run new ones on its node, or remove the node): stopping only
-// marks, and marked actions are dropped after the walk; an action started
-// during the walk takes its first step in the next frame. A node is kept alive
-// while its actions are stepped.
+// marks (the action is stopped at once), and marked actions are released at
+// the next flush, which runs before and after each frame's walk; so tearing
+// down many nodes costs one pass, not one per node. An action started during
+// the walk takes its first step in the next frame. A node is kept alive while
+// its actions are stepped.
 #include <memory>
 #include <unordered_map>
 #include <vector>

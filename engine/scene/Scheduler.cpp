@@ -55,7 +55,6 @@ void Scheduler::unschedule(Node* target, TimerFn fn)
     tm->removed = true;
     t->dirty = true;
     dirty_ = true;
-    if (!walking_) flush();
 }
 
 bool Scheduler::isScheduled(const Node* target, TimerFn fn) const { return findTimer(find(target), fn) != nullptr; }
@@ -73,6 +72,7 @@ void Scheduler::scheduleUpdate(Node* target, bool paused)
     Target* t = findOrAdd(target, paused);
     if (t->update) return;
     t->update = true;
+    ++updateTargets_;
     if (walking_) {
         t->updateFresh = true;
         fresh_ = true;
@@ -84,9 +84,9 @@ void Scheduler::unscheduleUpdate(Node* target)
     Target* t = find(target);
     if (!t || !t->update) return;
     t->update = false;
+    --updateTargets_;
     t->dirty = true;
     dirty_ = true;
-    if (!walking_) flush();
 }
 
 bool Scheduler::isUpdateScheduled(const Node* target) const
@@ -101,21 +101,23 @@ void Scheduler::unscheduleAllForTarget(Node* target)
     if (it == index_.end()) return;
     Target* t = it->second;
     index_.erase(it);
+    if (t->update) --updateTargets_;
+    t->update = false;
     t->removed = true;
     t->node = nullptr;
     dirty_ = true;
-    if (!walking_) flush();
 }
 
 void Scheduler::unscheduleAll()
 {
     for (auto& t : targets_) {
         t->removed = true;
+        t->update = false;
         t->node = nullptr;
     }
+    updateTargets_ = 0;
     index_.clear();
     dirty_ = true;
-    if (!walking_) flush();
 }
 
 void Scheduler::pauseTarget(Node* target)
@@ -138,16 +140,19 @@ void Scheduler::update(Ticks dt)
 {
     if (dt < 0) dt = 0;
     const float seconds = static_cast<float>(ticksToSeconds(dt));
+    flush();
     ++walking_;
     // Targets added during the walk sit past `n` and wait for the next frame.
     const size_t n = targets_.size();
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n && updateTargets_ > 0; ++i) {
         Target* t = targets_[i].get();
         if (t->removed || t->paused || !t->update || t->updateFresh) continue;
         Ref<Node> keep(t->node);
         t->node->update(seconds);
     }
     for (size_t i = 0; i < n; ++i) {
+        if (i + 8 < n) __builtin_prefetch(targets_[i + 8].get());
+        if (i + 4 < n && !targets_[i + 4]->timers.empty()) __builtin_prefetch(targets_[i + 4]->timers.data());
         Target* t = targets_[i].get();
         if (t->removed || t->paused || t->timers.empty()) continue;
         Ref<Node> keep(t->node);

@@ -13,8 +13,9 @@
 // scheduling order).
 //
 // Changes from inside a callback are safe: unscheduling (the running timer, or
-// every timer of a node) only marks, and the marks are flushed after the walk;
-// a timer or update scheduled during the walk waits for the next frame. The
+// every timer of a node) only marks, and marked entries are erased by one
+// flush before and one after each walk (so removing many nodes costs one
+// pass); a timer or update scheduled during the walk waits for the next frame. The
 // target is kept alive while its callback runs, so a node may remove itself.
 // Node::~Node drops the node's entries.
 #include <memory>
@@ -88,6 +89,7 @@ private:
 
     std::vector<std::unique_ptr<Target>> targets_;
     std::unordered_map<const Node*, Target*> index_;
+    size_t updateTargets_ = 0;  // targets with update(): the first pass is skipped when none
     int walking_ = 0;
     bool dirty_ = false;
     bool fresh_ = false;
