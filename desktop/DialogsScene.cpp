@@ -93,8 +93,8 @@ private:
         int items = 0;
         for (auto& slot : data->bag)
             if (slot.size() >= 2 && slot[0] != -1) items += slot[1];
-        title_->setString("coins " + std::to_string(data->coins) + "   crystals " + std::to_string(data->crystals) +
-                          "   items in the bag " + std::to_string(items));
+        title_->setString("coins " + std::to_string(data->coins) + "   crystals " +
+                          std::to_string(data->crystals) + "   items in the bag " + std::to_string(items));
     }
 
     kf::WeakRef<DialogLayer> dialog_;

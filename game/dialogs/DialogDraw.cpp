@@ -13,7 +13,7 @@
 #include "engine/core/Clock.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Menu.h"
-#include "game/dialogs/DialogButton.h"
+#include "game/app/ScaleMenuItem.h"
 #include "game/dialogs/DialogLayer.h"
 #include "game/dialogs/Reward.h"
 #include "game/state/Data.h"
@@ -61,7 +61,8 @@ void DialogLayer::doDialogDraw(int mode, int count, Object* receiver, MenuHandle
         chest->setEnabled(false);
         chest->setPosition(drawChestPosition(i, count, winSize.width));
         chests->addChild(chest, 1, i);
-        std::vector<Ref<FiniteTimeAction>> appear = {DelayTime::create(0.2f * static_cast<float>(i)), Show::create()};
+        std::vector<Ref<FiniteTimeAction>> appear = {DelayTime::create(0.2f * static_cast<float>(i)),
+                                                     Show::create()};
         if (i == count - 1) appear.push_back(CallFunc::create(Callback<>(this, &DialogLayer::beginOpen)));
         chest->runAction(Sequence::create(appear));
     }
@@ -98,11 +99,13 @@ void DialogLayer::beginOpen()
     glow->runAction(RepeatForever::create(RotateBy::create(2, 180)));
 
     if (drawMode == 2) {
-        Ref<MenuItemSprite> close = dialogButton("shopClose.png", menuCallback(drawReceiver.get(), drawHandler));
-        close->setPosition(250, 290);
         Ref<Menu> closeMenu = Menu::create();
         closeMenu->setPosition(0, 0);
-        closeMenu->addChild(close);
+        if (Ref<ScaleMenuItem> close = ScaleMenuItem::create(Sprite::create("shopClose.png"),
+                                                             menuCallback(drawReceiver.get(), drawHandler))) {
+            close->setPosition(250, 290);
+            closeMenu->addChild(close);
+        }
         closeMenu->setVisible(false);
         base->addChild(closeMenu, 0, kCloseMenuTag);
     }
@@ -119,12 +122,12 @@ void DialogLayer::beginOpen2()
     }
     Node* chest = chests->getChildren().front();
     chestHome = chest->getPosition();
-    chest->runAction(Sequence::create(Spawn::create(MoveTo::create(0.5f, {winSize.width / 2, kStage.y}),
-                                                    ScaleTo::create(0.5f, 1.0f)),
-                                      CallFuncN::create(Callback<Node*>(this, &DialogLayer::beginOpen3))));
-    chest->runAction(RepeatForever::create(Sequence::create(DelayTime::create(1), RotateTo::create(0.05f, -15),
-                                                            RotateTo::create(0.1f, 15), RotateTo::create(0.1f, -15),
-                                                            RotateTo::create(0.05f, 0))));
+    chest->runAction(Sequence::create(
+        Spawn::create(MoveTo::create(0.5f, {winSize.width / 2, kStage.y}), ScaleTo::create(0.5f, 1.0f)),
+        CallFuncN::create(Callback<Node*>(this, &DialogLayer::beginOpen3))));
+    chest->runAction(RepeatForever::create(
+        Sequence::create(DelayTime::create(1), RotateTo::create(0.05f, -15), RotateTo::create(0.1f, 15),
+                         RotateTo::create(0.1f, -15), RotateTo::create(0.05f, 0))));
     if (Node* glow = panel->getChildByTag(kGlowTag))
         glow->runAction(Sequence::create(DelayTime::create(0.5f), ScaleTo::create(0.2f, 1)));
 }
@@ -166,8 +169,8 @@ void DialogLayer::toOpen(Object* sender)
     // Out of the chest and down onto the chest's place in the row, spinning.
     picture->runAction(Sequence::create(MoveBy::create(0.15f, {0, 50}),
                                         MoveBy::create(0.35f, {0, chestHome.y - from.y - 50})));
-    picture->runAction(Spawn::create(MoveBy::create(0.5f, {chestHome.x - from.x, 0}), ScaleTo::create(0.5f, 1),
-                                     RotateBy::create(0.5f, 720)));
+    picture->runAction(Spawn::create(MoveBy::create(0.5f, {chestHome.x - from.x, 0}),
+                                     ScaleTo::create(0.5f, 1), RotateBy::create(0.5f, 720)));
 
     if (Node* glow = panel->getChildByTag(kGlowTag)) glow->runAction(ScaleTo::create(0.5f, 0));
     chest->runAction(Sequence::create(ScaleTo::create(0.5f, 0),

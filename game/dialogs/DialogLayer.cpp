@@ -9,12 +9,15 @@
 #include "engine/render/Scale9Sprite.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Menu.h"
-#include "game/dialogs/DialogButton.h"
+#include "game/app/ScaleMenuItem.h"
 #include "game/state/Data.h"
 
 using namespace kf;
 
-Ref<DialogLayer> DialogLayer::create() { return makeInit<DialogLayer>(); }
+Ref<DialogLayer> DialogLayer::create()
+{
+    return makeInit<DialogLayer>();
+}
 
 bool DialogLayer::init()
 {
@@ -102,12 +105,16 @@ void DialogLayer::doDialogWarn(const std::string& text, Object* receiver, MenuHa
     Ref<Menu> buttons = Menu::create();
     buttons->setPosition(0, 0);
     buttons->setTouchPriority(kDialogButtonPriority);
-    Ref<MenuItemSprite> cancel = dialogButton("quxiao.png", menuCallback(receiver, cancelHandler));
-    cancel->setPosition(195, 34);
-    buttons->addChild(cancel);
-    Ref<MenuItemSprite> ok = dialogButton("queding2.png", menuCallback(receiver, okHandler));
-    ok->setPosition(285, 34);
-    buttons->addChild(ok);
+    if (Ref<ScaleMenuItem> cancel =
+            ScaleMenuItem::create(Sprite::create("quxiao.png"), menuCallback(receiver, cancelHandler))) {
+        cancel->setPosition(195, 34);
+        buttons->addChild(cancel);
+    }
+    if (Ref<ScaleMenuItem> ok =
+            ScaleMenuItem::create(Sprite::create("queding2.png"), menuCallback(receiver, okHandler))) {
+        ok->setPosition(285, 34);
+        buttons->addChild(ok);
+    }
     panel->addChild(buttons, 1, 1);
 
     // Touch catcher: a full-window item without pictures under the panel's
@@ -169,5 +176,11 @@ void switchShopMenus(DialogLayer& d, bool on)
 }
 }  // namespace
 
-void DialogLayer::enableMenus() { switchShopMenus(*this, true); }
-void DialogLayer::disableMenus() { switchShopMenus(*this, false); }
+void DialogLayer::enableMenus()
+{
+    switchShopMenus(*this, true);
+}
+void DialogLayer::disableMenus()
+{
+    switchShopMenus(*this, false);
+}

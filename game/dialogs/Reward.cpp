@@ -90,13 +90,27 @@ kf::Ref<kf::Node> makeRewardPicture(int id, int amount)
     const char* frameFile = "juanzhou.png";
     const char* innerFormat = nullptr;
     switch (kind) {
-    case RewardKind::Coins: frameFile = "coin2.png"; break;
-    case RewardKind::Crystals: frameFile = "crystal2.png"; break;
-    case RewardKind::Attribute: innerFormat = "attribute%d.png"; break;
-    case RewardKind::Spell: innerFormat = "magic%d.png"; break;
-    case RewardKind::CastleSkill: innerFormat = "castleSkill%d.png"; break;
-    case RewardKind::HeroCard: frameFile = "frame_blu.png"; innerFormat = "heroS%d.png"; break;
-    case RewardKind::Unknown: break;
+        case RewardKind::Coins:
+            frameFile = "coin2.png";
+            break;
+        case RewardKind::Crystals:
+            frameFile = "crystal2.png";
+            break;
+        case RewardKind::Attribute:
+            innerFormat = "attribute%d.png";
+            break;
+        case RewardKind::Spell:
+            innerFormat = "magic%d.png";
+            break;
+        case RewardKind::CastleSkill:
+            innerFormat = "castleSkill%d.png";
+            break;
+        case RewardKind::HeroCard:
+            frameFile = "frame_blu.png";
+            innerFormat = "heroS%d.png";
+            break;
+        case RewardKind::Unknown:
+            break;
     }
     kf::Ref<kf::Sprite> frame = kf::Sprite::create(frameFile);
     kf::Size fs = frame->getContentSize();

@@ -19,7 +19,7 @@ using kf::Vec2;
 constexpr Vec2 kCentre{400, 308};
 
 // The reward ids a plain chest can give with six heroes, in pool order.
-const std::vector<int> kPool = {0,   1,   2,   3,   4,   100, 101, 102, 103, 104, 105, 106, 107, 108,
+const std::vector<int> kPool = {0,   1,   2,   3,   4,   100, 101, 102, 103, 104, 105, 106, 107,  108,
                                 109, 200, 201, 202, 203, 204, 400, 401, 402, 403, 404, 405, 1000, 1001};
 
 // What a chest opened at wall-clock second `seconds` gives, from the rules:
@@ -86,8 +86,10 @@ TEST_F(Draw, TenChestsPlayedToTheEndGrantWhatTheyShow)
         Expected e = expectedReward(second, k == heroChest);
         tap(kCentre);
         ASSERT_EQ(dialog->openedCount, k + 1);
-        if (e.id == 1000) coins += e.amount;
-        else if (e.id == 1001) crystals += e.amount;
+        if (e.id == 1000)
+            coins += e.amount;
+        else if (e.id == 1001)
+            crystals += e.amount;
         else {
             for (auto& slot : bag)
                 if (slot[0] == e.id || slot[0] == -1) {
@@ -138,7 +140,8 @@ TEST_F(Draw, OnlyTheChestAtTheCentreOpens)
 {
     dialog->doDialogDraw(2, 7, answers.get(), menuHandler(&ButtonLog::onOk), false);
     // Seven chests: five at y 118 from x 260, two at y 48 from x 260.
-    const std::vector<Vec2> rows = {{260, 118}, {330, 118}, {400, 118}, {470, 118}, {540, 118}, {260, 48}, {330, 48}};
+    const std::vector<Vec2> rows = {{260, 118}, {330, 118}, {400, 118}, {470, 118},
+                                    {540, 118}, {260, 48},  {330, 48}};
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(chestAt(i)->getPosition(), rows[i]);
         EXPECT_FALSE(chestAt(i)->isVisible());
@@ -232,7 +235,8 @@ TEST_F(Draw, BoxDoBackRemovesTheDrawAndSaves)
         std::ifstream in(savePath());
         std::getline(in, record);
     }
-    EXPECT_EQ(record.rfind("1," + std::to_string(coins) + "," + std::to_string(crystals) + ",", 0), 0u) << record;
+    EXPECT_EQ(record.rfind("1," + std::to_string(coins) + "," + std::to_string(crystals) + ",", 0), 0u)
+        << record;
 }
 
 }  // namespace

@@ -9,11 +9,11 @@
 #include <functional>
 #include <string>
 
+#include "engine/platform/FileUtils.h"
 #include "engine/ui/Menu.h"
 #include "game/dialogs/DialogLayer.h"
 #include "game/state/Data.h"
 #include "game/state/iniHelper.h"
-#include "engine/platform/FileUtils.h"
 #include "tests/support/Harness.h"
 
 // Receives dialog buttons the way a scene does.
@@ -55,9 +55,8 @@ protected:
         kf::Ref<kf::Scene> scene = kf::Scene::create();
         below = kf::test::RecordingLayer::create();
         scene->addChild(below, 0);
-        kf::Ref<kf::MenuItem> button = kf::MenuItem::create(kf::MenuCallback::fromFunction([this](kf::Object*) {
-            ++belowPresses;
-        }));
+        kf::Ref<kf::MenuItem> button =
+            kf::MenuItem::create(kf::MenuCallback::fromFunction([this](kf::Object*) { ++belowPresses; }));
         button->setContentSize({60, 40});
         button->setPosition(60, 440);
         kf::Ref<kf::Menu> menu = kf::Menu::create();

@@ -57,7 +57,8 @@ TEST_F(Question, TouchesOutsideItsButtonsChangeNothingBelow)
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->getString(), "Not enough crystals. Buy some?");
 
-    for (Vec2 p : {Vec2{60, 440}, Vec2{5, 5}, Vec2{795, 475}, Vec2{400, 280}, Vec2{300, 240}, Vec2{475, 206}}) {
+    for (Vec2 p :
+         {Vec2{60, 440}, Vec2{5, 5}, Vec2{795, 475}, Vec2{400, 280}, Vec2{300, 240}, Vec2{475, 206}}) {
         tap(p);
         drag(p, p + Vec2{40, -30});
     }
@@ -78,7 +79,8 @@ TEST_F(Question, TouchesOutsideItsButtonsChangeNothingBelow)
 
 TEST_F(Question, PopsInThroughTheStandardScales)
 {
-    dialog->doDialogWarn("?", answers.get(), menuHandler(&ButtonLog::onOk), menuHandler(&ButtonLog::onCancel));
+    dialog->doDialogWarn("?", answers.get(), menuHandler(&ButtonLog::onOk),
+                         menuHandler(&ButtonLog::onCancel));
     kf::Node* panel = dialog->warnPanel.get();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->getContentSize(), kf::Size(330, 136));

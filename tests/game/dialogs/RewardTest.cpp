@@ -24,13 +24,22 @@ TEST(DrawRows, ChestsStandCentredInRowsOfFive)
         {5, {{-140, 118}, {-70, 118}, {0, 118}, {70, 118}, {140, 118}}},
         {7, {{-140, 118}, {-70, 118}, {0, 118}, {70, 118}, {140, 118}, {-140, 48}, {-70, 48}}},
         {10,
-         {{-140, 118}, {-70, 118}, {0, 118}, {70, 118}, {140, 118}, {-140, 48}, {-70, 48}, {0, 48}, {70, 48},
+         {{-140, 118},
+          {-70, 118},
+          {0, 118},
+          {70, 118},
+          {140, 118},
+          {-140, 48},
+          {-70, 48},
+          {0, 48},
+          {70, 48},
           {140, 48}}},
     };
     for (const auto& c : cases) {
         for (int i = 0; i < c.count; ++i) {
             kf::Vec2 p = drawChestPosition(i, c.count, w);
-            EXPECT_FLOAT_EQ(p.x, w / 2 + c.expected[static_cast<size_t>(i)].x) << c.count << " chests, chest " << i;
+            EXPECT_FLOAT_EQ(p.x, w / 2 + c.expected[static_cast<size_t>(i)].x)
+                << c.count << " chests, chest " << i;
             EXPECT_FLOAT_EQ(p.y, c.expected[static_cast<size_t>(i)].y) << c.count << " chests, chest " << i;
         }
     }
@@ -69,7 +78,8 @@ TEST(DrawReward, PlainChestTakesThePoolEntryOfOneDraw)
     std::vector<long> raw;
     for (int i = 0; i < 50; ++i) raw.push_back(lrand48());
     srand48(777);
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(drawChestReward(pool, false, 6), pool[static_cast<size_t>(raw[i] % 28)]);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(drawChestReward(pool, false, 6), pool[static_cast<size_t>(raw[i] % 28)]);
 }
 
 TEST(DrawReward, AmountsStayInTheirRangesAndReachBothEnds)
@@ -96,7 +106,10 @@ TEST(DrawReward, AmountsStayInTheirRangesAndReachBothEnds)
     EXPECT_EQ(lrand48(), next);
 }
 
-std::vector<std::vector<int>> emptyBag() { return std::vector<std::vector<int>>(42, {-1, 0}); }
+std::vector<std::vector<int>> emptyBag()
+{
+    return std::vector<std::vector<int>>(42, {-1, 0});
+}
 
 TEST(BagRule, FirstEmptyOrMatchingSlotInSlotOrder)
 {
