@@ -23,6 +23,7 @@
 #include "engine/scene/Director.h"
 #include "engine/ui/Gallery.h"
 #include "engine/ui/SceneRegistry.h"
+#include "desktop/SandboxScene.h"
 #include "game/net/Platform.h"
 #include "game/net/httpHelper.h"
 #include "game/state/ConfigCheck.h"
@@ -92,6 +93,13 @@ const std::vector<Flag>& flags()
          [](Options& o, const char* v) { o.assets = v; return *v != '\0'; }},
         {"--scene", "NAME", "start in a named scene (development)",
          [](Options& o, const char* v) { o.scene = v; return *v != '\0'; }},
+        {"--stage", "N", "the stage the sandbox scene plays (development)",
+         [](Options&, const char* v) {
+             long n = 0;
+             if (!parseCount(v, n) || n < 1 || n > 100000) return false;
+             setSandboxStage(int(n));
+             return true;
+         }},
         {"--service", "URL", "the game service's address (default http://127.0.0.1:8088/)",
          [](Options& o, const char* v) { o.service = v; return isServiceUrl(o.service); }},
         {"--nickname", "NAME", "the nickname the ranking shows (default: the login name)",
@@ -157,6 +165,7 @@ std::vector<std::string> splitPath(const std::string& s)
 void registerScenes()
 {
     kf::SceneRegistry::getInstance()->add("gallery", [] { return kf::createGalleryScene(); });
+    registerSandboxScene();
 }
 
 // The window, its renderer and the mapping of mouse and keys to the engine.

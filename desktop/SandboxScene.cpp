@@ -1,0 +1,78 @@
+#include "desktop/SandboxScene.h"
+
+#include <SDL.h>
+
+#include "engine/media/Armature.h"
+#include "engine/render/SpriteFrame.h"
+#include "engine/scene/Layer.h"
+#include "engine/ui/SceneRegistry.h"
+#include "game/battle/GameMain.h"
+#include "game/state/Data.h"
+#include "game/state/iniHelper.h"
+
+namespace {
+
+int sandboxStage = 0;
+
+// Watches the keyboard for the A key and switches the battle's automatic
+// fire on each press.
+class SandboxKeys : public kf::Node {
+public:
+    static kf::Ref<SandboxKeys> create(GameMain* battle)
+    {
+        auto keys = kf::makeInit<SandboxKeys>();
+        if (keys) keys->battle_ = battle;
+        return keys;
+    }
+    void onEnter() override
+    {
+        Node::onEnter();
+        scheduleUpdate();
+    }
+    void update(float) override
+    {
+        int count = 0;
+        const Uint8* state = SDL_GetKeyboardState(&count);
+        const bool down = state && SDL_SCANCODE_A < count && state[SDL_SCANCODE_A];
+        if (down && !wasDown_ && battle_.get()) battle_->toAutoFire(nullptr);
+        wasDown_ = down;
+    }
+
+private:
+    kf::WeakRef<GameMain> battle_;
+    bool wasDown_ = false;
+};
+
+// What the Start menu loads for every battle.
+void loadBattleAssets()
+{
+    kf::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("b.plist");
+    kf::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("magic.plist");
+    auto* store = kf::ArmatureDataManager::getInstance();
+    for (int i = 1; i <= 9; ++i) store->addArmatureFileInfo("enemy" + std::to_string(i) + ".ExportJson");
+    store->addArmatureFileInfo("dijing1.ExportJson");
+}
+
+kf::Ref<kf::Scene> createSandbox()
+{
+    iniHelper::getInstance();  // loads the configuration and the save
+    loadBattleAssets();
+    Data* data = Data::getInstance();
+    if (sandboxStage > 0) data->stage = sandboxStage;
+    data->battleStorySeen = 1;
+    data->updateAttributeLevel();
+
+    auto scene = kf::Scene::create();
+    auto battle = GameMain::create();
+    if (!battle) return nullptr;
+    scene->addChild(battle);
+    scene->addChild(SandboxKeys::create(battle));
+    battle->toAutoFire(nullptr);
+    return scene;
+}
+
+}  // namespace
+
+void setSandboxStage(int stage) { sandboxStage = stage; }
+
+void registerSandboxScene() { kf::SceneRegistry::getInstance()->add("sandbox", createSandbox); }
