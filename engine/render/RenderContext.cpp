@@ -142,7 +142,11 @@ void RenderContext::drawTriangles(Texture* texture, const SDL_Vertex* vertices, 
 
 void RenderContext::applyClip()
 {
-    if (clips_.empty())
+    // A clip covering the whole output clips nothing: leave clipping off,
+    // SDL's software rasteriser is slower with a clip rectangle set.
+    const bool whole = !clips_.empty() && clips_.back().x <= 0 && clips_.back().y <= 0 &&
+                       clips_.back().x + clips_.back().w >= outW_ && clips_.back().y + clips_.back().h >= outH_;
+    if (clips_.empty() || whole)
         SDL_RenderSetClipRect(renderer_, nullptr);
     else
         SDL_RenderSetClipRect(renderer_, &clips_.back());
