@@ -1,7 +1,7 @@
 // Development scene `--scene dialogs`: the dialog layer's pieces to look at
-// and play. It opens a toast and a question; answering the question (or
-// waiting two seconds: headless runs answer OK by themselves) opens a
-// ten-chest draw in mode 2 with the guaranteed hero chest. The draw's close
+// and play. It opens a question; OK (or waiting 1.5 s: headless runs answer
+// by themselves) opens a ten-chest draw in mode 2 with the guaranteed hero
+// chest and a toast; cancel shows a toast and asks again. The draw's close
 // button saves as the shop's close handler does, then the question comes
 // back for another round.
 #include <string>
@@ -36,7 +36,6 @@ public:
     void start(DialogLayer* dialog)
     {
         dialog_ = dialog;
-        dialog->doDialogWarnS("Dialog layer: toast, question and chest draw");
         ask(0);
     }
 
@@ -46,7 +45,7 @@ private:
         if (!dialog_ || dialog_->warnPanel || dialog_->drawPanel) return;
         dialog_->doDialogWarn("Open ten treasure chests? One of them holds a hero card.", this,
                               menuHandler(&DialogsStage::toOk), menuHandler(&DialogsStage::toCancel));
-        scheduleOnce(&DialogsStage::autoAnswer, 2.0f);
+        scheduleOnce(&DialogsStage::autoAnswer, 1.5f);
     }
 
     void autoAnswer(float)
@@ -60,6 +59,7 @@ private:
         closeQuestion();
         dialog_->dimmer->setVisible(true);
         dialog_->doDialogDraw(2, 10, this, menuHandler(&DialogsStage::closeDraw), true);
+        dialog_->doDialogWarnS("Tap each chest when it shakes.");
     }
 
     void toCancel(kf::Object*)
