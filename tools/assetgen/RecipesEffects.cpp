@@ -335,10 +335,10 @@ void drawFlameFrame(Canvas& c, const Entry& e)
     int n = int(e.num("n", 1));
     double w = c.w(), h = c.h();
     double sway = std::sin(n * 0.8) * 4;
-    flameShape(cr, w / 2, h - 4, w * 0.7, h * (0.8 + 0.1 * std::sin(n * 1.3)), sway);
+    flameShape(cr, w / 2, h - 2, w * 0.8, h * (0.95 + 0.05 * std::sin(n * 1.3)), sway);
     vgrad(cr, 0, h, hex(0xffe14a), hex(0xe03a10));
     cairo_fill(cr);
-    flameShape(cr, w / 2, h - 4, w * 0.35, h * 0.45, sway * 0.5);
+    flameShape(cr, w / 2, h - 2, w * 0.4, h * 0.55, sway * 0.5);
     setColor(cr, hex(0xfffbd0));
     cairo_fill(cr);
 }
@@ -605,13 +605,18 @@ void drawFireRain(Canvas& c, const Entry& e)
         cairo_fill(cr);
         glow(cr, w / 2, y, 18, hex(0xffb030));
     } else {
+        // The fireball bursts into flames that die down.
         double t = (n - 5) / 4.0;
-        flameShape(cr, w / 2, h - 4, w * (0.5 + 0.4 * t), h * 0.7 * (1 - t * 0.6), std::sin(n) * 6);
-        vgrad(cr, h * 0.3, h, hex(0xffe14a, 1 - t * 0.5), hex(0xe03a10, 1 - t * 0.5));
+        ellipse(cr, w / 2, h - 8, w * (0.3 + 0.15 * t), 7);
+        setColor(cr, hex(0xffd33a, 0.8 * (1 - t)));
         cairo_fill(cr);
-        ellipse(cr, w / 2, h - 8, w * (0.3 + 0.15 * t), 6);
-        setColor(cr, hex(0xfffbd0, 1 - t));
-        cairo_fill(cr);
+        cairo_push_group(cr);
+        double s = w * (1.0 - 0.45 * t);
+        icon(cr, Icon::Flame, w / 2 - w * 0.18, h - s * 0.42 - 2, s * 0.6);
+        icon(cr, Icon::Flame, w / 2 + w * 0.18, h - s * 0.42 - 2, s * 0.6);
+        icon(cr, Icon::Flame, w / 2, h - s * 0.5 - 2, s * 0.85);
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, 1 - t * 0.6);
     }
 }
 

@@ -73,8 +73,12 @@ void drawBanner(Canvas& c, const Entry& e)
 {
     cairo_t* cr = c.cr();
     double w = c.w(), h = c.h();
+    // A light colour (gold) is the lettering on a red band; any other colour
+    // is the band, with gold lettering.
     Rgb col = colorParam(e, "c", pal::gold);
-    Rgb band = col.grey().r > 0.6 ? pal::red : col;
+    bool light = col.grey().r > 0.6;
+    Rgb band = light ? pal::red : col;
+    Rgb letters = light ? col : pal::gold.lighter(0.2);
     double by = h * 0.3, bh = h * 0.5;
     for (double side : {-1.0, 1.0}) {
         double x0 = side < 0 ? 2 : w - 2, x1 = side < 0 ? w * 0.14 : w * 0.86;
@@ -92,7 +96,7 @@ void drawBanner(Canvas& c, const Entry& e)
     setColor(cr, pal::ink);
     cairo_set_line_width(cr, 2.5);
     cairo_stroke(cr);
-    text(cr, textParam(e, "t"), w / 2, h * 0.52, h * 0.62, col, pal::ink, std::max(2.0, h * 0.05), w * 0.84);
+    text(cr, textParam(e, "t"), w / 2, h * 0.52, h * 0.62, letters, pal::ink, std::max(2.0, h * 0.05), w * 0.84);
 }
 
 // Stretchable frames: corners inside the first and last third of each axis, so
@@ -105,7 +109,7 @@ void drawFrame9(Canvas& c, const Entry& e)
     double w = c.w(), h = c.h();
     if (style == "wood") {
         panel(cr, 0, 0, w, h, r, pal::wood.lighter(0.15), pal::woodDark, pal::ink, b * 0.6);
-        roundRect(cr, b * 1.6, b * 1.6, w - b * 3.2, h - b * 3.2, std::max(2.0, r - b));
+        roundRect(cr, b * 2.2, b * 2.2, w - b * 4.4, h - b * 4.4, std::max(2.0, r - b * 1.5));
         vgrad(cr, 0, h, pal::parchment, pal::parchmentDark);
         cairo_fill_preserve(cr);
         setColor(cr, pal::goldDark);
@@ -884,7 +888,11 @@ void drawLogo(Canvas& c, const Entry&)
 {
     cairo_t* cr = c.cr();
     double w = c.w(), h = c.h();
-    glow(cr, w / 2, h / 2, w * 0.5, hex(0xffe88a, 0.45));
+    cairo_save(cr);
+    cairo_translate(cr, w / 2, h / 2);
+    cairo_scale(cr, w / 2, h / 2);
+    glow(cr, 0, 0, 1, hex(0xffe88a, 0.45));
+    cairo_restore(cr);
     icon(cr, Icon::Shield, w / 2, h * 0.45, h * 0.9, pal::blue);
     icon(cr, Icon::Flame, w / 2, h * 0.42, h * 0.45);
     text(cr, "KEEPFIRE", w / 2, h * 0.6, h * 0.33, pal::gold, pal::ink, 5, w - 10);
