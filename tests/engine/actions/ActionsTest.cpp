@@ -52,6 +52,8 @@ struct FrameCase {
     int framesToEnd;  // frames until 0.3 s have passed
 };
 
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << "frames of " << c.frame << " s"; }
+
 class SequenceTiming : public ActionsTest, public ::testing::WithParamInterface<FrameCase> {};
 
 TEST_P(SequenceTiming, EndsInTheFrameThatReachesItsTotalAndCarriesTheRemainder)

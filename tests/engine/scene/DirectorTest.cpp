@@ -136,6 +136,8 @@ struct ViewportCase {
     Vec2 offset;
 };
 
+void PrintTo(const ViewportCase& c, std::ostream* os) { *os << c.frame.width << "x" << c.frame.height; }
+
 class ShowAll : public DirectorTest, public ::testing::WithParamInterface<ViewportCase> {};
 
 TEST_P(ShowAll, UniformScaleWithLetterboxBarsAndScreenToDesign)

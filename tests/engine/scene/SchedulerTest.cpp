@@ -50,6 +50,11 @@ struct CatchUpCase {
     size_t expectedFires;
 };
 
+void PrintTo(const CatchUpCase& c, std::ostream* os)
+{
+    *os << "every " << c.interval << " s, " << c.frames << " frames of " << c.frame << " s";
+}
+
 class TimerCatchUp : public SchedulerTest, public ::testing::WithParamInterface<CatchUpCase> {};
 
 TEST_P(TimerCatchUp, FiresOncePerElapsedIntervalWithTheNominalDt)
