@@ -197,7 +197,12 @@ int runConfigCheck(const std::string& path, std::ostream& out)
         out << path << ": cannot be read\n";
         return 1;
     }
-    std::vector<std::string> sections = configSections(iniHelper::fixString(bytes));
+    return checkConfigText(bytes, path, out);
+}
+
+int checkConfigText(const std::string& contents, const std::string& path, std::ostream& out)
+{
+    std::vector<std::string> sections = configSections(iniHelper::fixString(contents));
     Checker c{out, {}};
     for (size_t i = 0; i < sections.size() && i < kConfigSectionCount; ++i) {
         switch (configSectionInfo(i).shape) {

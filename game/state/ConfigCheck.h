@@ -10,6 +10,8 @@
 // a number field that is not a number, a text holding a separator. Returns 0
 // when there is no problem, else 1. `path` is used as given.
 int runConfigCheck(const std::string& path, std::ostream& out);
+// The same over the file's contents; `name` labels the section-count problem.
+int checkConfigText(const std::string& contents, const std::string& name, std::ostream& out);
 
 // Empty when the configuration the game will load (`name` through the asset
 // search path, as the loader reads it) can be used; otherwise a message that

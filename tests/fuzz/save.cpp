@@ -1,0 +1,48 @@
+// The save reader: any text reads without a crash or an out-of-range read,
+// gives a game state whose record is whole, and that record reads back to
+// itself.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "game/state/Data.h"
+#include "game/state/iniHelper.h"
+
+namespace {
+
+iniHelper* loader()
+{
+    static iniHelper* ini = [] {
+        kf::setLogSink([](const std::string&) {});
+        kf::FileUtils::getInstance()->setWritablePath("/tmp/keepfire-fuzz-save");
+        iniHelper::setConfigFileName("/nonexistent/globalconfig.qel");
+        return iniHelper::getInstance();
+    }();
+    return ini;
+}
+
+std::string readBack(const std::string& text)
+{
+    Data::resetForTests();
+    loader()->initSaveData(text);
+    return Data::getInstance()->saveRecordText();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    loader();
+    std::string text(reinterpret_cast<const char*>(data), size);
+    (void)iniHelper::saveRecordProblems(text);
+    std::string record = readBack(text);
+    Data* d = Data::getInstance();
+    if (d->bag.size() < 42 || d->equipped.size() < 5 || d->towerLevels.size() < 20) __builtin_trap();
+    for (const auto& slot : d->bag)
+        if (slot.size() < 2) __builtin_trap();
+    if (!iniHelper::saveRecordProblems(record).empty()) __builtin_trap();
+    if (readBack(record) != record) __builtin_trap();
+    return 0;
+}
