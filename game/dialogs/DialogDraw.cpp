@@ -28,7 +28,9 @@ constexpr int kFirstRewardTag = 10;
 // Tag of the close menu inside the base.
 constexpr int kCloseMenuTag = 0;
 
-const Vec2 kStage(400, 308);  // x is replaced by the window's centre
+// Height of the stage (base, glow, the chest being opened) at the window's
+// horizontal centre.
+constexpr float kStageY = 308;
 }  // namespace
 
 void DialogLayer::doDialogDraw(int mode, int count, Object* receiver, MenuHandler handler, bool guaranteeHero)
@@ -82,7 +84,7 @@ void DialogLayer::beginOpen()
     Node* panel = drawPanel.get();
     if (!panel) return;
     Ref<Sprite> base = Sprite::create("diban.png");
-    base->setPosition(winSize.width / 2, kStage.y);
+    base->setPosition(winSize.width / 2, kStageY);
     panel->addChild(base, 3, kBaseTag);
     Ref<Sprite> title = Sprite::create("shenqibx.png");
     title->setPosition(base->getContentSize().width / 2, 288);
@@ -93,7 +95,7 @@ void DialogLayer::beginOpen()
                                      CallFunc::create(Callback<>(this, &DialogLayer::beginOpen2))));
 
     Ref<Sprite> glow = Sprite::create("tavern_light_rotate_.png");
-    glow->setPosition(winSize.width / 2, kStage.y);
+    glow->setPosition(winSize.width / 2, kStageY);
     glow->setScale(0);
     panel->addChild(glow, 4, kGlowTag);
     glow->runAction(RepeatForever::create(RotateBy::create(2, 180)));
@@ -123,7 +125,7 @@ void DialogLayer::beginOpen2()
     Node* chest = chests->getChildren().front();
     chestHome = chest->getPosition();
     chest->runAction(Sequence::create(
-        Spawn::create(MoveTo::create(0.5f, {winSize.width / 2, kStage.y}), ScaleTo::create(0.5f, 1.0f)),
+        Spawn::create(MoveTo::create(0.5f, {winSize.width / 2, kStageY}), ScaleTo::create(0.5f, 1.0f)),
         CallFuncN::create(Callback<Node*>(this, &DialogLayer::beginOpen3))));
     chest->runAction(RepeatForever::create(
         Sequence::create(DelayTime::create(1), RotateTo::create(0.05f, -15), RotateTo::create(0.1f, 15),

@@ -216,6 +216,13 @@ TEST_F(Draw, AfterABattleTheRewardsLiftAndTheVictoryButtonsShow)
     EXPECT_FLOAT_EQ(dialog->drawPanel->getChildByTag(1)->getScale(), 0.0f);
 }
 
+TEST_F(Draw, ADrawWithoutChestsEndsAtOnce)
+{
+    dialog->doDialogDraw(2, 0, answers.get(), menuHandler(&ButtonLog::onOk), false);
+    ASSERT_TRUE(advanceUntil([this] { return closeButtonMenu() && closeButtonMenu()->isVisible(); }, 2));
+    EXPECT_EQ(dialog->openedCount, 0);
+}
+
 TEST_F(Draw, BoxDoBackRemovesTheDrawAndSaves)
 {
     dialog->doDialogDraw(2, 1, dialog, menuHandler(&DialogLayer::boxDoBack), false);
