@@ -355,7 +355,7 @@ std::vector<float> synthEffect(const Entry& e)
             double shape = std::min(1.0, t / 0.1) * std::min(1.0, (0.8 - t) / 0.4);
             return (frost ? nz.high(0.8) * 0.8 : nz.low(0.08) * 3) * shape;
         });
-        normalize(b.s, 0.7);
+        normalize(b.s, frost ? 0.5 : 0.7);  // bright noise overshoots when encoded
         return b.s;
     }
     if (r == "revive") {
