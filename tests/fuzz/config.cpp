@@ -6,24 +6,14 @@
 #include <sstream>
 #include <string>
 
-#include "engine/core/Log.h"
-#include "engine/platform/FileUtils.h"
 #include "game/state/ConfigCheck.h"
 #include "game/state/Data.h"
 #include "game/state/iniHelper.h"
+#include "tests/fuzz/FuzzLoader.h"
 
 namespace {
 
-iniHelper* loader()
-{
-    static iniHelper* ini = [] {
-        kf::setLogSink([](const std::string&) {});
-        kf::FileUtils::getInstance()->setWritablePath("/tmp/keepfire-fuzz-config");
-        iniHelper::setConfigFileName("/nonexistent/globalconfig.qel");
-        return iniHelper::getInstance();
-    }();
-    return ini;
-}
+iniHelper* loader() { return fuzzLoader("/tmp/keepfire-fuzz-config"); }
 
 }  // namespace
 

@@ -5,23 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/Log.h"
-#include "engine/platform/FileUtils.h"
 #include "game/state/Data.h"
 #include "game/state/iniHelper.h"
+#include "tests/fuzz/FuzzLoader.h"
 
 namespace {
 
-iniHelper* loader()
-{
-    static iniHelper* ini = [] {
-        kf::setLogSink([](const std::string&) {});
-        kf::FileUtils::getInstance()->setWritablePath("/tmp/keepfire-fuzz-save");
-        iniHelper::setConfigFileName("/nonexistent/globalconfig.qel");
-        return iniHelper::getInstance();
-    }();
-    return ini;
-}
+iniHelper* loader() { return fuzzLoader("/tmp/keepfire-fuzz-save"); }
 
 std::string readBack(const std::string& text)
 {
