@@ -165,6 +165,7 @@ std::vector<std::string> splitPath(const std::string& s)
 void registerScenes()
 {
     kf::SceneRegistry::getInstance()->add("gallery", [] { return kf::createGalleryScene(); });
+    kf::SceneRegistry::getInstance()->add("gallery-assets", [] { return kf::createAssetGalleryScene(); });
     registerSandboxScene();
 }
 

@@ -7,6 +7,8 @@
 
 #include "engine/actions/Actions.h"
 #include "engine/core/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/media/GalleryMedia.h"
 #include "engine/render/ClippingNode.h"
 #include "engine/render/DrawPrimitives.h"
 #include "engine/render/Label.h"
@@ -363,6 +365,102 @@ Ref<Scene> createGalleryScene()
     table->setTouchPriority(-130);
     layer->addChild(table);
     caption(layer, "table view (drag)", {kTable.midX(), kTable.maxY() + 12});
+
+    // Armatures and a sound button (engine/media).
+    addMediaGallery(layer, Rect(335, 0, 310, 52));
+    return scene;
+}
+
+Ref<Scene> createAssetGalleryScene()
+{
+    FileUtils* files = FileUtils::getInstance();
+    Ref<Scene> scene = Scene::create();
+    Ref<Layer> layer = Layer::create();
+    scene->addChild(layer);
+    layer->addChild(LayerColor::create({40, 44, 60, 255}), -10);
+    caption(layer, "the asset set: nine-slice, bitmap fonts, atlas frames, animation, bars, spotlight", {400, 470});
+
+    Ref<Scale9Sprite> box = Scale9Sprite::create("duihuakuang.png");
+    box->setPreferredSize({330, 136});
+    box->setPosition(190, 380);
+    layer->addChild(box);
+    Ref<Label> text = Label::create("城堡守卫战 Keepfire: a wrapped Marker Felt label inside the dialog frame.",
+                                    "Marker Felt", 22, Size(300, 0), TextHAlignment::Left);
+    text->setPosition(165, 68);
+    text->setColor({60, 40, 20});
+    box->addChild(text, 1);
+
+    for (int i = 1; i <= 4; ++i) {
+        std::string fnt = "num" + std::to_string(i) + ".fnt";
+        Ref<LabelBMFont> digits = LabelBMFont::create("0123456789", fnt);
+        digits->setPosition(560, 450 - 40 * float(i));
+        layer->addChild(digits);
+        caption(layer, fnt, {420, 450 - 40 * float(i)});
+    }
+
+    // The first frames of the bullet atlas, in a row.
+    SpriteFrameCache* frames = SpriteFrameCache::getInstance();
+    frames->addSpriteFramesWithFile("b.plist");
+    AtlasInfo bullets = parseFrameAtlas(files->getStringFromFile("b.plist"), "b.plist");
+    float x = 40;
+    for (size_t i = 0; i < bullets.frames.size() && x < 780; ++i) {
+        Ref<Sprite> s = Sprite::createWithSpriteFrameName(bullets.frames[i].name);
+        float w = s->getContentSize().width;
+        float k = w > 90 ? 90 / w : 1;
+        s->setScale(k);
+        s->setPosition(x + w * k / 2, 250);
+        layer->addChild(s);
+        x += w * k + 10;
+    }
+    caption(layer, "b.plist", {40, 215});
+
+    // Frame animation over the fire atlas.
+    frames->addSpriteFramesWithFile("huo.plist");
+    std::vector<Ref<Object>> fire;
+    for (int i = 1; i <= 9; ++i)
+        if (SpriteFrame* f = frames->getSpriteFrame("huo" + std::to_string(i) + ".png")) fire.push_back(Ref<Object>(f));
+    Ref<Sprite> flame = Sprite::createWithSpriteFrameName("huo1.png");
+    flame->setPosition(90, 110);
+    if (!fire.empty()) flame->runAction(RepeatForever::create(Animate::create(Animation::create(fire, 0.1f))));
+    layer->addChild(flame);
+    caption(layer, "huo.plist animation", {90, 30});
+
+    Ref<ProgressTimer> hp = ProgressTimer::create(Sprite::create("hpProgress.png"));
+    hp->setType(ProgressTimer::Type::Bar);
+    hp->setMidpoint({0, 1});
+    hp->setBarChangeRate({1, 0});
+    hp->setPercentage(60);
+    hp->setPosition(300, 120);
+    layer->addChild(Sprite::create("progress.png"), 0);
+    layer->getChildren().back()->setPosition(301, 110);
+    layer->addChild(hp, 1);
+    caption(layer, "hpProgress 60 %", {300, 80});
+
+    Ref<Sprite> frame = Sprite::create("kuang.png");
+    frame->setPosition(500, 120);
+    layer->addChild(frame);
+    Ref<ProgressTimer> qte = ProgressTimer::create(Sprite::create("qteMask.png"));
+    qte->setReverseDirection(true);
+    qte->setPercentage(40);
+    qte->setPosition(500, 120);
+    layer->addChild(qte, 1);
+    caption(layer, "qteMask radial 40 %", {500, 50});
+
+    Ref<Sprite> under = Sprite::create("start.jpg");
+    under->setScale(0.25f);
+    under->setPosition(690, 120);
+    layer->addChild(under);
+    Ref<Sprite> spot = Sprite::create("maskS.png");
+    spot->setPosition(690, 120);
+    spot->setScale(0.6f);
+    Ref<ClippingNode> clip = ClippingNode::create(spot);
+    clip->setInverted(true);
+    clip->setAlphaThreshold(0.01f);
+    Ref<LayerColor> dark = LayerColor::create({0, 0, 0, 150}, 200, 120);
+    dark->setPosition(590, 60);
+    clip->addChild(dark);
+    layer->addChild(clip, 2);
+    caption(layer, "maskS spotlight", {690, 40});
     return scene;
 }
 

@@ -33,5 +33,9 @@ constexpr Rect kTable{650, 20, 140, 240};
 // Registers the gallery's pictures, frames and bitmap font (idempotent).
 void registerGalleryPictures();
 Ref<Scene> createGalleryScene();
+// The same widgets drawn with the game's own asset set (found through the
+// asset search path): its nine-slice frame, bitmap fonts, frame atlases,
+// bars and spotlight. Missing files show as placeholders.
+Ref<Scene> createAssetGalleryScene();
 
 }  // namespace kf
