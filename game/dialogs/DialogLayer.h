@@ -11,6 +11,7 @@
 // One source file per dialog family: DialogLayer.cpp (the frame: dimmer,
 // touch mask, question, toast), DialogDraw.cpp (the treasure-chest draw).
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Callback.h"
@@ -109,8 +110,9 @@ public:
     // The shop's close handler of the draw: removes it and saves.
     void boxDoBack(kf::Object* sender);
 
-    // Members shared by the dialogs, in declaration order. The constructor
-    // gives each its empty value; init() sets the rest.
+    // The members of every dialog, in one declaration order. Each starts
+    // empty (null, zero, empty); init() sets winSize, dimmer and tableMode.
+    // Scenes' close handlers reach them directly.
     kf::WeakRef<kf::Node> resultPanel;
     bool won = false;
     kf::WeakRef<kf::Node> drawPanel;
