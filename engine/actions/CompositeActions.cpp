@@ -21,14 +21,14 @@ std::vector<Ref<FiniteTimeAction>> cloneAll(const std::vector<Ref<FiniteTimeActi
     return out;
 }
 
-// The tick a progress value stands for, clamped to [0, duration].
-Ticks progressTicks(float progress, Ticks duration)
-{
-    double t = std::clamp(static_cast<double>(progress), 0.0, 1.0);
-    return static_cast<Ticks>(std::llround(t * static_cast<double>(duration)));
-}
-
 }  // namespace
+
+void CompositeInterval::update(float progress)
+{
+    const double p = std::clamp(static_cast<double>(progress), 0.0, 1.0);
+    const Ticks want = static_cast<Ticks>(std::llround(p * static_cast<double>(durationTicks_)));
+    if (want > elapsed_) advance(want - elapsed_);
+}
 
 // Sequence ------------------------------------------------------------------
 
@@ -92,13 +92,6 @@ Ticks Sequence::advance(Ticks dt)
     return dt;
 }
 
-void Sequence::update(float progress)
-{
-    // Driven by an ease: move forward to the tick the progress stands for.
-    const Ticks want = progressTicks(progress, durationTicks_);
-    if (want > elapsed_) advance(want - elapsed_);
-}
-
 Ref<Action> Sequence::clone() const { return create(cloneAll(steps_)); }
 
 // Spawn ---------------------------------------------------------------------
@@ -156,12 +149,6 @@ Ticks Spawn::advance(Ticks dt)
     }
     if (elapsed_ >= durationTicks_) done_ = true;
     return dt - use;
-}
-
-void Spawn::update(float progress)
-{
-    const Ticks want = progressTicks(progress, durationTicks_);
-    if (want > elapsed_) advance(want - elapsed_);
 }
 
 Ref<Action> Spawn::clone() const { return create(cloneAll(parts_)); }
@@ -222,12 +209,6 @@ Ticks Repeat::advance(Ticks dt)
     done_ = true;
     elapsed_ += given - dt;
     return dt;
-}
-
-void Repeat::update(float progress)
-{
-    const Ticks want = progressTicks(progress, durationTicks_);
-    if (want > elapsed_) advance(want - elapsed_);
 }
 
 Ref<Action> Repeat::clone() const { return create(inner_ ? inner_->cloneFinite() : nullptr, times_); }

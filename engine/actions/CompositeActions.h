@@ -6,10 +6,18 @@
 
 namespace kf {
 
+// An interval action made of other actions: it steps its parts itself, and
+// an ease driving it by progress moves it forward to the tick that progress
+// stands for.
+class CompositeInterval : public ActionInterval {
+public:
+    void update(float progress) override;
+};
+
 // Runs its steps one after another. A step that ends inside a frame hands the
 // rest of that frame to the next step; each finished step is stopped before
 // the next one starts.
-class Sequence : public ActionInterval {
+class Sequence : public CompositeInterval {
 public:
     static Ref<Sequence> create(std::vector<Ref<FiniteTimeAction>> steps);
     template <class... A>
@@ -20,7 +28,6 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     Ticks advance(Ticks dt) override;
-    void update(float progress) override;
     Ref<Action> clone() const override;
 
 private:
@@ -30,7 +37,7 @@ private:
 };
 
 // Runs its parts side by side; lasts as long as the longest.
-class Spawn : public ActionInterval {
+class Spawn : public CompositeInterval {
 public:
     static Ref<Spawn> create(std::vector<Ref<FiniteTimeAction>> parts);
     template <class... A>
@@ -41,7 +48,6 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     Ticks advance(Ticks dt) override;
-    void update(float progress) override;
     Ref<Action> clone() const override;
 
 private:
@@ -51,13 +57,12 @@ private:
 
 // Runs an action `times` times; each round starts where the last one ended
 // within the frame.
-class Repeat : public ActionInterval {
+class Repeat : public CompositeInterval {
 public:
     static Ref<Repeat> create(Ref<FiniteTimeAction> action, unsigned times);
     void startWithTarget(Node* target) override;
     void stop() override;
     Ticks advance(Ticks dt) override;
-    void update(float progress) override;
     Ref<Action> clone() const override;
 
 private:

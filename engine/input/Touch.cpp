@@ -131,18 +131,7 @@ void TouchDispatcher::touchBegan(int id, Vec2 p)
 
 void TouchDispatcher::touchMoved(int id, Vec2 p)
 {
-    Active* a = findActive(id);
-    if (!a) return;
-    a->touch.setLocation(p);
-    ++dispatching_;
-    for (size_t i = 0; i < a->claimedBy.size(); ++i) {
-        const Entry* e = live(a->claimedBy[i]);
-        if (!e) continue;
-        Ref<Node> keep(e->owner.get());
-        e->handler->onTouchMoved(&a->touch);
-    }
-    --dispatching_;
-    compact();
+    if (Active* a = findActive(id)) deliver(a, p, Phase::Moved);
 }
 
 void TouchDispatcher::touchEnded(int id, Vec2 p) { endOrCancel(id, p, false); }
@@ -158,16 +147,22 @@ void TouchDispatcher::endOrCancel(int id, Vec2 p, bool cancelled)
     for (auto& x : active_)
         if (x.get() == a) own = std::move(x);
     std::erase_if(active_, [](const std::unique_ptr<Active>& x) { return !x; });
+    deliver(a, p, cancelled ? Phase::Cancelled : Phase::Ended);
+}
+
+void TouchDispatcher::deliver(Active* a, Vec2 p, Phase phase)
+{
     a->touch.setLocation(p);
     ++dispatching_;
     for (size_t i = 0; i < a->claimedBy.size(); ++i) {
         const Entry* e = live(a->claimedBy[i]);
         if (!e) continue;
         Ref<Node> keep(e->owner.get());
-        if (cancelled)
-            e->handler->onTouchCancelled(&a->touch);
-        else
-            e->handler->onTouchEnded(&a->touch);
+        switch (phase) {
+        case Phase::Moved: e->handler->onTouchMoved(&a->touch); break;
+        case Phase::Ended: e->handler->onTouchEnded(&a->touch); break;
+        case Phase::Cancelled: e->handler->onTouchCancelled(&a->touch); break;
+        }
     }
     --dispatching_;
     compact();

@@ -97,6 +97,9 @@ private:
     void insertSorted(Entry e);
     void compact();
     void endOrCancel(int id, Vec2 p, bool cancelled);
+    enum class Phase { Moved, Ended, Cancelled };
+    // Moves the touch to p and hands it to every live claimer.
+    void deliver(Active* a, Vec2 p, Phase phase);
 
     std::vector<Entry> entries_;   // sorted by (priority, order)
     std::vector<Entry> pending_;   // added during a dispatch

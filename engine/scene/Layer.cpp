@@ -7,17 +7,19 @@ namespace kf {
 namespace {
 TouchDispatcher* touches() { return Director::getInstance()->getTouchDispatcher(); }
 BackKeyDispatcher* backKeys() { return Director::getInstance()->getBackKeyDispatcher(); }
+
+// Layers and scenes cover the design area from its bottom-left corner.
+bool coverDesignArea(Node* n)
+{
+    n->setAnchorPoint({0, 0});
+    n->setContentSize(Director::getInstance()->getWinSize());
+    return true;
+}
 }  // namespace
 
 Ref<Layer> Layer::create() { return makeInit<Layer>(); }
 
-bool Layer::init()
-{
-    if (!Node::init()) return false;
-    setAnchorPoint({0, 0});
-    setContentSize(Director::getInstance()->getWinSize());
-    return true;
-}
+bool Layer::init() { return Node::init() && coverDesignArea(this); }
 
 Layer::~Layer()
 {
@@ -74,12 +76,6 @@ void Layer::onExit()
 
 Ref<Scene> Scene::create() { return makeInit<Scene>(); }
 
-bool Scene::init()
-{
-    if (!Node::init()) return false;
-    setAnchorPoint({0, 0});
-    setContentSize(Director::getInstance()->getWinSize());
-    return true;
-}
+bool Scene::init() { return Node::init() && coverDesignArea(this); }
 
 }  // namespace kf
