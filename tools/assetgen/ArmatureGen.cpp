@@ -399,6 +399,19 @@ json key(int fi, double x, double y, double rot, double sx = 1, double sy = 1, i
 
 }  // namespace
 
+void drawMonsterHead(cairo_t* cr, int kind, double x, double y, double w, double h)
+{
+    Look L = lookFor(kind, false);
+    L.height = h * 2.5;  // line widths as on the armature
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    if (L.body == Look::Bomb)
+        drawBody(cr, L, w, h);
+    else
+        drawHead(cr, L, w, h);
+    cairo_restore(cr);
+}
+
 ArmatureResult makeArmature(const Entry& e)
 {
     bool worker = e.num("worker", 0) > 0;

@@ -16,5 +16,8 @@ struct ArmatureResult {
     std::vector<AtlasFrame> parts;
 };
 ArmatureResult makeArmature(const Entry& e);
+// The head of monster kind 1..9 fitted into the box (x, y, w, h); the
+// opening cartoon shows the horde with it.
+void drawMonsterHead(cairo_t* cr, int kind, double x, double y, double w, double h);
 
 }  // namespace assetgen

@@ -1,6 +1,7 @@
 // Whole-screen pictures (start menu, cartoon, upgrade screen) and the heroes.
 #include <cmath>
 
+#include "ArmatureGen.h"
 #include "Recipes.h"
 
 namespace assetgen {
@@ -304,26 +305,29 @@ void drawCartoon(Canvas& c, const Entry& e)
         icon(cr, Icon::Flame, w * 0.5, h * 0.18, 40);
         text(cr, "The Keepfire burns...", w * 0.5, h * 0.9, 22, pal::white, pal::ink, 3, w - 20);
     } else if (n == 2) {
-        vgrad(cr, 0, h, hex(0x5a3a5a), hex(0xc87a5a));
+        // The horde marches over the hill towards the castle on the left.
+        vgrad(cr, 0, h, hex(0x5a3a5a), hex(0xe08a5a));
         cairo_paint(cr);
-        for (int i = 0; i < 14; ++i) {
-            double x = rng.range(20, w - 20), y = rng.range(h * 0.45, h * 0.85);
-            double r = rng.range(10, 18);
-            cairo_arc(cr, x, y, r, 0, 2 * M_PI);
-            static const uint32_t cols[] = {0x5cc24a, 0x8a5a2a, 0xe0453a, 0x9a5be0};
-            fillStroke(cr, hex(cols[i % 4]), pal::ink, 2);
-            for (double d : {-1.0, 1.0}) {
-                cairo_arc(cr, x + d * r * 0.35, y - r * 0.2, r * 0.18, 0, 2 * M_PI);
-                setColor(cr, hex(0xffee55));
-                cairo_fill(cr);
-            }
+        cairo_move_to(cr, 0, h);
+        cairo_curve_to(cr, w * 0.3, h * 0.55, w * 0.7, h * 0.5, w, h * 0.62);
+        cairo_line_to(cr, w, h);
+        cairo_close_path(cr);
+        setColor(cr, hex(0x3d5a2a));
+        cairo_fill(cr);
+        castleSilhouette(cr, 14, h * 0.8, h * 0.5, hex(0x4a4440));
+        for (int i = 0; i < 11; ++i) {
+            double s = rng.range(34, 48);
+            double x = w * 0.28 + (i % 6) * w * 0.12 + rng.range(-6, 6);
+            double y = h * (i < 6 ? 0.55 : 0.72) + rng.range(-6, 6) - s / 2;
+            drawMonsterHead(cr, 1 + i % 7, x, y, s, s);
         }
-        text(cr, "...but monsters come!", w * 0.5, h * 0.18, 24, hex(0xffb0a0), pal::ink, 3, w - 20);
-    } else {
+        text(cr, "...but monsters come!", w * 0.58, h * 0.16, 24, hex(0xffc0a0), pal::ink, 3, w * 0.8);    } else {
+        // The heroes answer the call.
         radial(cr, w / 2, h / 2, w, hex(0xfff0a0), pal::orange);
         cairo_paint(cr);
-        icon(cr, Icon::Shield, w * 0.5, h * 0.45, h * 0.55, pal::blue);
-        icon(cr, Icon::Sword, w * 0.5, h * 0.45, h * 0.5);
+        drawHero(cr, 2, w * 0.02, h * 0.22, w * 0.4, h * 0.6, false);
+        drawHero(cr, 5, w * 0.58, h * 0.22, w * 0.4, h * 0.6, false);
+        drawHero(cr, 1, w * 0.22, h * 0.1, w * 0.56, h * 0.72, false);
         text(cr, "Defend the castle!", w * 0.5, h * 0.88, 26, pal::white, pal::ink, 3, w - 20);
     }
     cairo_restore(cr);
