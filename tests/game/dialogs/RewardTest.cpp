@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/render/LabelBMFont.h"
 #include "game/dialogs/Reward.h"
+#include "tests/support/Harness.h"
 
 namespace {
 
@@ -142,6 +144,60 @@ TEST(BagRule, FullBagKeepsItsContentAndLosesTheItem)
     std::vector<std::vector<int>> odd = {{}, {5}, {-1, 0}};
     ASSERT_TRUE(putIntoBag(odd, 5));
     EXPECT_EQ(odd[2], (std::vector<int>{5, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+kf::Node* childAtZ(kf::Node* parent, int z)
+{
+    for (auto& c : parent->getChildren())
+        if (c->getZOrder() == z) return c.get();
+    return nullptr;
+}
+
+// The reward picture by kind: the amount in "num1.fnt" for coins and
+// crystals, the inner picture behind the frame for scrolls, the card picture
+// and the soul-stone badge for hero cards.
+TEST(RewardPicture, LayoutByKind)
+{
+    kf::test::Stage stage;
+    struct Case {
+        int id, amount;
+        float innerX, innerY, innerScale;
+    };
+    for (const Case& c : std::vector<Case>{{1000, 4321, 0, 8, 0.8f},
+                                           {1001, 17, 0, 8, 0.8f},
+                                           {3, 1, 35, 40, 0.6f},
+                                           {105, 1, 35, 40, 0.6f},
+                                           {202, 1, 35, 40, 0.6f},
+                                           {404, 1, 26, 26, 1.0f}}) {
+        kf::Ref<kf::Node> picture = makeRewardPicture(c.id, c.amount);
+        ASSERT_TRUE(picture);
+        const float w = picture->getContentSize().width;
+        if (c.id >= 1000) {
+            ASSERT_EQ(picture->getChildrenCount(), 1u) << c.id;
+            auto* figure = dynamic_cast<kf::LabelBMFont*>(picture->getChildren()[0].get());
+            ASSERT_NE(figure, nullptr) << c.id;
+            EXPECT_EQ(figure->getString(), std::to_string(c.amount));
+            EXPECT_EQ(figure->getPosition(), kf::Vec2(w / 2, 8));
+            EXPECT_FLOAT_EQ(figure->getScale(), 0.8f);
+            continue;
+        }
+        kf::Node* inner = childAtZ(picture.get(), -1);
+        ASSERT_NE(inner, nullptr) << c.id;
+        EXPECT_EQ(inner->getPosition(), kf::Vec2(c.innerX, c.innerY)) << c.id;
+        EXPECT_FLOAT_EQ(inner->getScale(), c.innerScale) << c.id;
+        kf::Node* badge = childAtZ(picture.get(), 0);
+        if (c.id >= 400) {
+            ASSERT_NE(badge, nullptr);
+            EXPECT_EQ(badge->getPosition(), kf::Vec2(13, 39));
+            EXPECT_FLOAT_EQ(badge->getScale(), 0.4f);
+        } else {
+            EXPECT_EQ(badge, nullptr) << c.id;
+        }
+    }
 }
 
 }  // namespace
