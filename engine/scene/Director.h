@@ -38,9 +38,15 @@ public:
     // Drops the scene and every service (tests start from a clean director).
     void reset();
 
+    // The first scene enters at once; with a scene running this is replaceScene.
     void runWithScene(Ref<Scene> scene);
-    // Takes effect at the start of the next frame.
+    // Takes effect at the start of the next frame. A null scene is ignored
+    // (the running scene stays).
     void replaceScene(Ref<Scene> scene);
+    // Makes a scene asked for with replaceScene the running one now, as the
+    // start of a step would (the test harness uses it to switch scenes
+    // without stepping time).
+    void enterPendingScene() { swapScene(); }
     Scene* getRunningScene() const { return running_.get(); }
 
     void step(float dt);

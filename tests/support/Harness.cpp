@@ -39,11 +39,7 @@ Scene* Stage::runScene(Ref<Scene> scene)
     Director* d = Director::getInstance();
     if (d->getRunningScene()) {
         d->replaceScene(scene);
-        // Only the swap, no time: the scene change of the next frame, now.
-        const bool paused = d->isPaused();
-        d->pause();
-        d->step(0);
-        if (!paused) d->resume();
+        d->enterPendingScene();  // the swap of the next frame, without the frame
     } else {
         d->runWithScene(scene);
     }

@@ -78,6 +78,15 @@ TEST_F(DirectorTest, OnlyTheLastReplacementOfAFrameIsEntered)
     EXPECT_THAT(log, ElementsAre("enter a", "exit a", "cleanup a", "enter c"));
 }
 
+TEST_F(DirectorTest, TheHarnessSwitchesScenesWithoutSteppingTime)
+{
+    runScene(Recorder::create("a", &log));
+    runScene(Recorder::create("b", &log));
+    EXPECT_EQ(d->getRunningScene()->getName(), "b");
+    EXPECT_EQ(d->getFrameCount(), 0u);
+    EXPECT_THAT(log, ElementsAre("enter a", "exit a", "cleanup a", "enter b"));
+}
+
 TEST_F(DirectorTest, FrameOrderIsSceneSwapActionsTimersPostedThenDrawing)
 {
     Ref<Recorder> a = Recorder::create("a", &log);
