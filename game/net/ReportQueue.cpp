@@ -64,6 +64,7 @@ void Data::AddHttpQuery_save(const std::string& query)
 void Data::DoHttpQuest()
 {
     if (queriesInFlight > 0) return;
+    collectPlatformValues();
     if (!pendingQueries.empty())
         pendingQueries.erase(std::remove(pendingQueries.begin(), pendingQueries.end(), std::string()),
                              pendingQueries.end());

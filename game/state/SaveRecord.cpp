@@ -217,6 +217,7 @@ std::string Data::saveRecordText() const
 
 bool Data::M2F()
 {
+    collectPlatformValues();  // a regular point on the game thread
     std::string record = saveRecordText();
     iniHelper* ini = iniHelper::getInstance();
     // The record being replaced becomes the last good one.
