@@ -49,33 +49,33 @@ bool Audio::openDevice()
 
 bool Audio::isDeviceOpen() { return openDevice(); }
 
-Mix_Chunk* Audio::effect(const std::string& file)
+namespace {
+
+// Loads a sound once per name; a file that is missing or cannot be decoded
+// is logged the first time and stays null.
+template <class T, class Load>
+T* loadOnce(std::map<std::string, T*>& cache, const std::string& file, Load load, const char* what)
 {
-    auto it = effects_.find(file);
-    if (it != effects_.end()) return it->second;
-    Mix_Chunk* chunk = nullptr;
+    auto it = cache.find(file);
+    if (it != cache.end()) return it->second;
+    T* sound = nullptr;
     std::string path = FileUtils::getInstance()->fullPathForFilename(file);
     if (path.empty())
         kf::log("sound file not found: %s", file.c_str());
-    else if (!(chunk = Mix_LoadWAV(path.c_str())))
-        kf::log("cannot load sound %s: %s", file.c_str(), Mix_GetError());
-    effects_[file] = chunk;
-    return chunk;
+    else if (!(sound = load(path.c_str())))
+        kf::log("cannot load %s %s: %s", what, file.c_str(), Mix_GetError());
+    cache[file] = sound;
+    return sound;
 }
 
-Mix_Music* Audio::music(const std::string& file)
+}  // namespace
+
+Mix_Chunk* Audio::effect(const std::string& file)
 {
-    auto it = musics_.find(file);
-    if (it != musics_.end()) return it->second;
-    Mix_Music* m = nullptr;
-    std::string path = FileUtils::getInstance()->fullPathForFilename(file);
-    if (path.empty())
-        kf::log("sound file not found: %s", file.c_str());
-    else if (!(m = Mix_LoadMUS(path.c_str())))
-        kf::log("cannot load music %s: %s", file.c_str(), Mix_GetError());
-    musics_[file] = m;
-    return m;
+    return loadOnce(effects_, file, [](const char* p) { return Mix_LoadWAV(p); }, "sound");
 }
+
+Mix_Music* Audio::music(const std::string& file) { return loadOnce(musics_, file, Mix_LoadMUS, "music"); }
 
 void Audio::playEffect(const std::string& file)
 {
