@@ -153,14 +153,18 @@ struct HttpClient::Worker {
     // moved out of the job; nothing object-counted is copied here.
     void deliver(Job& job, CURLcode code, long status)
     {
+        // Counts as pending until the game thread has run (or dropped) it.
         struct Outcome {
+            std::shared_ptr<ClientLink> link;
             Ref<HttpRequest> request;
-            bool ok;
-            long status;
+            bool ok = false;
+            long status = 0;
             std::string body;
             std::string error;
+            ~Outcome() { link->pending.fetch_sub(1); }
         };
         auto out = std::make_shared<Outcome>();
+        out->link = link;
         out->request = std::move(job.request);
         out->ok = code == CURLE_OK;
         out->status = status;
@@ -171,9 +175,9 @@ struct HttpClient::Worker {
             out->error = job.error[0] ? job.error : curl_easy_strerror(code);
         }
         if (out->ok) out->body = std::move(job.body);
-        Director::getInstance()->post([out, link = link] {
-            link->pending.fetch_sub(1);
-            HttpClient* client = link->client.load();
+        // Moved in: from here on only the game thread holds the outcome.
+        Director::getInstance()->post([out = std::move(out)] {
+            HttpClient* client = out->link->client.load();
             if (!client) return;  // the client is gone: its requests go with it
             Ref<HttpResponse> response = adoptRef(new HttpResponse(std::move(out->request)));
             response->setSucceed(out->ok);
