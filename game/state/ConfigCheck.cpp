@@ -157,7 +157,7 @@ struct Checker {
             problem(label(i) + " has " + std::to_string(l.size()) + " entries, the game reads " +
                     std::to_string(rule.rows));
         for (size_t e = 0; e < l.size(); ++e)
-            if (l[e].find_first_of("|@") != std::string::npos)
+            if (l[e].find('|') != std::string::npos)
                 problem(label(i) + " entry " + std::to_string(e) + " holds a separator: \"" + l[e] + "\"");
     }
 
