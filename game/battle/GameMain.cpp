@@ -91,9 +91,11 @@ void GameMain::popChest(Enemy*)
 
 void GameMain::gameOver()
 {
-    // The defeat dialog joins with the dialogs; until then the battle stops.
+    // The defeat dialog joins with the dialogs; until then the battle stops
+    // the way a pause stops it: the layer leaves the stage (timers, actions
+    // and touches of the whole field halt).
     kf::log("stage=%d,gameOver", stage);
-    pauseSchedulerAndActions();
+    onExit();
 }
 
 void GameMain::showVictory()

@@ -146,3 +146,25 @@ TEST_F(FieldTest, StoppingPointsSpreadBehindEachOther)
     EXPECT_FLOAT_EQ(battle->monsters[4]->target.x, 135);
     EXPECT_EQ(battle->spawnedCount, 3);  // not counted
 }
+
+TEST_F(FieldTest, ChainJumpTowardsAMonsterThatLeavesTouchesNothing)
+{
+    start();
+    Enemy* a = spawn(0);
+    Enemy* b = spawn(0);
+    hold(a, Vec2(300, 240));
+    hold(b, Vec2(400, 240));
+    Bullet* bolt = restingBullet(1, Vec2(290, 240), 20);
+    bolt->maxHits = 3;
+    kf::WeakRef<Bullet> watchBolt(bolt);
+    kf::WeakRef<Enemy> watchB(b);
+    advance(0.05);  // a is hit; the bolt jumps towards b
+    ASSERT_FLOAT_EQ(a->hp, 90);
+    b->removeSelf();  // b leaves while the bolt is on its way
+    EXPECT_FALSE(watchB.get());
+    a->UnderAttack(500, 5);  // and a dies while still in the bolt's hit list
+    advance(0.6);
+    EXPECT_TRUE(battle->monsters.empty());
+    EXPECT_FALSE(watchBolt.get());  // its jump ended without a victim
+    EXPECT_EQ(damageTexts().size(), 0u);
+}
