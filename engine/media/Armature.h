@@ -74,8 +74,9 @@ class ArmatureAnimation {
 public:
     explicit ArmatureAnimation(Armature* owner) : owner_(owner) {}
 
-    // Plays the named movement from its first frame. loop: -1 as the data
-    // says, 0 once, 1 endlessly. An unknown name is logged and changes
+    // Plays the named movement from its first frame (its pose shows at
+    // once; the Start event comes with the next update). loop: -1 as the
+    // data says, 0 once, 1 endlessly. An unknown name is logged and changes
     // nothing. Playing the movement that is playing restarts it.
     void play(const std::string& name, int loop = -1);
     // Stops at the current pose (no event); play starts again.

@@ -92,7 +92,10 @@ bool FileUtils::isFileExist(const std::string& name) const { return !fullPathFor
 std::string FileUtils::getWritablePath()
 {
     if (writablePath_.empty()) writablePath_ = defaultWritablePath();
-    if (!createDirectories(writablePath_)) kf::log("cannot create writable directory %s", writablePath_.c_str());
+    if (!createDirectories(writablePath_) && reportedWritable_ != writablePath_) {
+        kf::log("cannot create writable directory %s", writablePath_.c_str());
+        reportedWritable_ = writablePath_;  // once per folder: every save asks
+    }
     return writablePath_;
 }
 

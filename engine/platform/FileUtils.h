@@ -68,6 +68,7 @@ private:
     FileUtils() = default;
     std::vector<std::string> searchPaths_;
     std::string writablePath_;
+    std::string reportedWritable_;
 };
 
 }  // namespace kf
