@@ -146,6 +146,14 @@ public:
 class Shake : public ActionInterval {
 public:
     static Ref<Shake> create(float duration, float amplitude);
+    // The grid shake's parameters: the whole node stands in for every cell of
+    // the grid, so the grid size and depth flag do not change the motion.
+    static Ref<Shake> create(float duration, Size grid, float amplitude, bool shakeDepth = false)
+    {
+        (void)grid;
+        (void)shakeDepth;
+        return create(duration, amplitude);
+    }
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float progress) override;

@@ -322,6 +322,21 @@ TEST_F(ActionsTest, ACallbackMayStopEverythingOnItsNodeAndStartSomethingNew)
     EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
 }
 
+TEST_F(ActionsTest, AnActionStoppedFromItsOwnStepRunsNoFurther)
+{
+    node->runAction(Sequence::create(CallFunc::create([this] { node->stopActionByTag(5); }), counter(),
+                                     MoveBy::create(0.1f, {10, 0})))
+        ->setTag(5);
+    node->runAction(MoveBy::create(0.1f, {0, 10}));
+    EXPECT_EQ(node->getNumberOfRunningActions(), 2u);
+    step();
+    EXPECT_EQ(node->getNumberOfRunningActions(), 1u);
+    advance(0.2);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(node->getPosition(), Vec2(0, 10));  // the other action went on
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+}
+
 TEST_F(ActionsTest, ActionsStartedDuringTheWalkBeginNextFrame)
 {
     node->runAction(CallFunc::create([this] { node->runAction(MoveBy::create(kFrame, {5, 0})); }));

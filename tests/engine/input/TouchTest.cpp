@@ -98,6 +98,19 @@ TEST_F(TouchTest, AHandlerWhoseNodeLeavesMidTouchGetsNoMoreOfIt)
     EXPECT_THAT(l->events, ElementsAre("began"));
 }
 
+TEST_F(TouchTest, AClaimerDestroyedMidTouchIsSkippedForTheRest)
+{
+    RecordingLayer* gone = add("gone", 0, false);
+    RecordingLayer* stays = add("stays", 1, false);
+    WeakRef<RecordingLayer> weak(gone);
+    touchBegin({0, 0});
+    gone->removeFromParent();  // the scene held the only reference
+    EXPECT_FALSE(weak);
+    touchMove({1, 1});
+    touchEnd({1, 1});
+    EXPECT_THAT(stays->events, ElementsAre("began", "moved", "ended"));
+}
+
 TEST_F(TouchTest, RemovingItselfAndALaterHandlerDuringDispatch)
 {
     RecordingLayer* first = add("first", -1, false);

@@ -87,6 +87,29 @@ TEST_F(DirectorTest, TheHarnessSwitchesScenesWithoutSteppingTime)
     EXPECT_THAT(log, ElementsAre("enter a", "exit a", "cleanup a", "enter b"));
 }
 
+TEST_F(DirectorTest, AReplacementAskedForWhileEnteringWaitsForTheFrameAfter)
+{
+    struct Chain : Recorder {
+        Ref<Scene> next;
+        void onEnter() override
+        {
+            Recorder::onEnter();
+            if (next) Director::getInstance()->replaceScene(next);
+        }
+    };
+    runScene(Recorder::create("a", &log));
+    Ref<Chain> b = makeInit<Chain>();
+    b->setName("b");
+    b->log_ = &log;
+    b->next = Recorder::create("c", &log);
+    d->replaceScene(b);
+    step();
+    EXPECT_EQ(d->getRunningScene(), b.get());
+    step();
+    EXPECT_EQ(d->getRunningScene()->getName(), "c");
+    EXPECT_THAT(log, ElementsAre("enter a", "exit a", "cleanup a", "enter b", "exit b", "cleanup b", "enter c"));
+}
+
 TEST_F(DirectorTest, FrameOrderIsSceneSwapActionsTimersPostedThenDrawing)
 {
     Ref<Recorder> a = Recorder::create("a", &log);
