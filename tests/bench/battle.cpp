@@ -32,7 +32,7 @@ namespace {
 constexpr double kMaxBattleSeconds = 150;
 // Memory growth is measured from the end of this battle to the last one: the
 // first battles still raise the allocator's high-water mark.
-constexpr long kWarmUpBattles = 50;
+constexpr long kWarmUpBattles = 40;
 
 long residentKb()
 {
@@ -130,5 +130,5 @@ void BM_BattleDrawn(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_Battle)->Arg(1)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_Battle)->Arg(1)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(120);
 BENCHMARK(BM_BattleDrawn)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -188,7 +188,14 @@ TEST_F(EffectsTest, LightningColumnReachesTheFeet)
     hold(m, Vec2(400, 200));
     const size_t before = battle->magicBatch->getChildrenCount();
     m->UnderAttack(5, 2);
-    EXPECT_EQ(battle->magicBatch->getChildrenCount(), before + 2);  // column and impact
+    ASSERT_EQ(battle->magicBatch->getChildrenCount(), before + 2);  // column and impact
+    kf::Node* column = battle->magicBatch->getChildren()[before].get();
+    EXPECT_EQ(column->getAnchorPoint(), Vec2(0.5f, 1));
+    EXPECT_EQ(column->getPosition(), Vec2(400, 480));
+    // From the top of the window down to the feet (y - height / 2 = 150).
+    EXPECT_FLOAT_EQ(column->getScale() * column->getContentSize().height, 480 - 150);
+    kf::Node* impact = battle->magicBatch->getChildren()[before + 1].get();
+    EXPECT_EQ(impact->getPosition(), Vec2(400, 150));
     advance(7 * 0.12 + 0.05);
     EXPECT_EQ(battle->magicBatch->getChildrenCount(), before);
 }
