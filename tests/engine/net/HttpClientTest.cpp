@@ -299,3 +299,27 @@ TEST_F(HttpClientTest, ShutdownWithRequestsInFlightDoesNotHangOrDeliver)
 }
 
 }  // namespace
+
+namespace {
+
+// The process ends with a transfer in flight: the shared client's exit hook
+// aborts it and joins the worker; the process ends promptly with its own exit
+// code (no hang in the hook, no crash, and under ASan no leak report).
+using HttpClientDeathTest = HttpClientTest;
+
+TEST_F(HttpClientDeathTest, ExitWithARequestInFlightEndsPromptly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EXIT(
+        {
+            auto r = kf::adoptRef(new Receiver());
+            client()->send(request("/slow", "slow", r.get()));
+            std::this_thread::sleep_for(200ms);  // the transfer is running
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
+
+}  // namespace
