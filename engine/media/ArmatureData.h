@@ -12,7 +12,7 @@
 // float; "int" accepts integers and floats with no fractional part (|v| <=
 // 1e9). The document may be at most 16 MiB.
 //
-// Top level (object):
+// Top level (must be an object):
 //   "armature_data"    array, required, >= 1 entry: the armatures (below).
 //   "animation_data"   array, optional: the animations, matched to an
 //                      armature by "name". An armature without one has no
