@@ -16,12 +16,14 @@ bool ownerRunning(const WeakRef<Node>& owner)
 
 // TouchDispatcher ---------------------------------------------------------
 
+// Entries whose owner is gone count as absent: a handler destroyed without
+// removing itself must not block a new object at the same address.
 TouchDispatcher::Entry* TouchDispatcher::find(const TouchHandler* h)
 {
     for (auto& e : entries_)
-        if (e.handler == h && !e.removed) return &e;
+        if (e.handler == h && !e.removed && !e.owner.expired()) return &e;
     for (auto& e : pending_)
-        if (e.handler == h) return &e;
+        if (e.handler == h && !e.owner.expired()) return &e;
     return nullptr;
 }
 
@@ -41,6 +43,10 @@ void TouchDispatcher::insertSorted(Entry e)
 void TouchDispatcher::addTargetedHandler(TouchHandler* handler, Node* owner, int priority, bool swallows)
 {
     if (!handler || find(handler)) return;
+    // Drop stale registrations of this address (their owner died unannounced).
+    std::erase_if(pending_, [handler](const Entry& e) { return e.handler == handler; });
+    for (auto& e : entries_)
+        if (e.handler == handler) e.removed = true;
     Entry e{handler, WeakRef<Node>(owner), priority, swallows, nextOrder_++};
     if (dispatching_)
         pending_.push_back(std::move(e));  // waits for the next touch
@@ -173,6 +179,15 @@ void TouchDispatcher::deliver(Active* a, Vec2 p, Phase phase)
 void BackKeyDispatcher::add(BackKeyReceiver* r, Node* owner)
 {
     if (!r || has(r)) return;
+    for (auto& e : entries_)
+        if (e.receiver == r) {
+            e.removed = true;  // a stale entry of a receiver that died unannounced
+            dirty_ = true;
+        }
+    if (!dispatching_ && dirty_) {
+        std::erase_if(entries_, [](const Entry& e) { return e.removed; });
+        dirty_ = false;
+    }
     entries_.push_back(Entry{r, WeakRef<Node>(owner)});
 }
 
@@ -190,7 +205,7 @@ void BackKeyDispatcher::remove(BackKeyReceiver* r)
 bool BackKeyDispatcher::has(const BackKeyReceiver* r) const
 {
     for (auto& e : entries_)
-        if (e.receiver == r && !e.removed) return true;
+        if (e.receiver == r && !e.removed && !e.owner.expired()) return true;
     return false;
 }
 

@@ -111,6 +111,39 @@ TEST_F(TouchTest, AClaimerDestroyedMidTouchIsSkippedForTheRest)
     EXPECT_THAT(stays->events, ElementsAre("began", "moved", "ended"));
 }
 
+TEST_F(TouchTest, ARegistrationWhoseOwnerDiedDoesNotBlockANewOne)
+{
+    struct Handler : TouchHandler, BackKeyReceiver {
+        int began = 0, back = 0;
+        bool onTouchBegan(Touch*) override { return ++began > 0; }
+        void onBackKey() override { ++back; }
+    } handler;
+    TouchDispatcher* td = Director::getInstance()->getTouchDispatcher();
+    BackKeyDispatcher* bk = Director::getInstance()->getBackKeyDispatcher();
+    {
+        Ref<Node> owner = Node::create();
+        getRunningScene()->addChild(owner);
+        td->addTargetedHandler(&handler, owner, 0, true);
+        bk->add(&handler, owner);
+        owner->removeFromParent();  // dies without removing the handler
+    }
+    EXPECT_FALSE(td->hasHandler(&handler));
+    EXPECT_FALSE(bk->has(&handler));
+    tap({0, 0});
+    backKey();
+    EXPECT_EQ(handler.began, 0);
+    Ref<Node> owner = Node::create();
+    getRunningScene()->addChild(owner);
+    td->addTargetedHandler(&handler, owner, 0, true);
+    bk->add(&handler, owner);
+    tap({0, 0});
+    backKey();
+    EXPECT_EQ(handler.began, 1);
+    EXPECT_EQ(handler.back, 1);
+    td->removeHandler(&handler);
+    bk->remove(&handler);
+}
+
 TEST_F(TouchTest, RemovingItselfAndALaterHandlerDuringDispatch)
 {
     RecordingLayer* first = add("first", -1, false);
