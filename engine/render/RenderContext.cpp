@@ -132,12 +132,12 @@ void RenderContext::drawTriangles(Texture* texture, const SDL_Vertex* vertices, 
                                   int indexCount)
 {
     SDL_Texture* tex = (texture && !solid_) ? texture->sdlTexture(*this) : nullptr;
-    std::vector<SDL_Vertex> v(vertices, vertices + count);
-    for (auto& x : v) {
+    scratch_.assign(vertices, vertices + count);
+    for (auto& x : scratch_) {
         Vec2 p = toPixels({x.position.x, x.position.y});
         x.position = {p.x, p.y};
     }
-    append(tex, v.data(), count, indices, indexCount);
+    append(tex, scratch_.data(), count, indices, indexCount);
 }
 
 void RenderContext::applyClip()

@@ -103,6 +103,7 @@ private:
     SDL_Texture* batchTexture_ = nullptr;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
+    std::vector<SDL_Vertex> scratch_;
     bool solid_ = false;
     Color4B drawColor_{255, 255, 255, 255};
     float pointSize_ = 1;

@@ -66,7 +66,8 @@ SDL_Texture* Texture::sdlTexture(RenderContext& ctx)
     if (texture_) {
         SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
-    } else {
+    } else if (!uploadFailed_) {
+        uploadFailed_ = true;  // said once, not every frame
         kf::log("texture upload failed for \"%s\": %s", name_.c_str(), SDL_GetError());
     }
     return texture_;

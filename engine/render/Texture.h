@@ -53,6 +53,7 @@ private:
     SDL_Surface* surface_ = nullptr;
     int width_ = 0, height_ = 0;
     bool placeholder_ = false;
+    bool uploadFailed_ = false;
     SDL_Texture* texture_ = nullptr;
     uint64_t contextId_ = 0;  // the context texture_ belongs to
 };

@@ -1,6 +1,7 @@
 // Progress indicators: which part of the picture a bar or a radial shows.
 #include <cmath>
 
+#include "engine/ui/ProgressActions.h"
 #include "engine/ui/ProgressTimer.h"
 #include "tests/engine/render/RenderFixture.h"
 
@@ -93,6 +94,22 @@ TEST_F(ProgressTest, RadialSweepsClockwiseFromTwelveOrBackwards)
     EXPECT_TRUE(lit(130, 110));  // bottom-left, below the diagonal
     EXPECT_FALSE(lit(110, 130)); // above it
     EXPECT_FALSE(lit(130, 180));
+}
+
+TEST_F(ProgressTest, ProgressActionsRunThePercentage)
+{
+    Ref<ProgressTimer> p = make(ProgressTimer::Type::Bar, 0);
+    runNode(p);
+    p->runAction(ProgressFromTo::create(5.0f, 100, 0));
+    advance(1.0);
+    EXPECT_NEAR(p->getPercentage(), 80, 0.5f);
+    advance(4.0);
+    EXPECT_EQ(p->getPercentage(), 0);
+    p->runAction(ProgressTo::create(1.0f, 50));
+    advance(0.5);
+    EXPECT_NEAR(p->getPercentage(), 25, 0.5f);
+    advance(0.5);
+    EXPECT_EQ(p->getPercentage(), 50);
 }
 
 }  // namespace
