@@ -1,10 +1,12 @@
 // Whole battles, simulated headless with automatic fire at fixed 1/60 s
 // frames, at stages 1, 30 and 100. Reports simulated seconds per wall second
 // ("sim_per_wall"), how long the battles lasted, and the resident memory
-// growth over the battles after a warm-up ("rss_growth_kb": steady state, so
-// it should stay near zero). The Drawn variant also draws every frame into
+// growth over the battles after a warm-up ("rss_growth_kb", and the bytes
+// the allocator has handed out, "heap_growth_kb": steady state, so both
+// should stay near zero). The Drawn variant also draws every frame into
 // an 800 x 480 offscreen target.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +21,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SpriteFrame.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/Director.h"
 #include "game/battle/Castle.h"
 #include "game/battle/GameMain.h"
@@ -44,6 +47,13 @@ long residentKb()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// Bytes the allocator has handed out and not got back.
+long heapInUseKb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);
+}
+
 void loadGameOnce()
 {
     static bool loaded = false;
@@ -60,6 +70,10 @@ void loadGameOnce()
     auto* store = kf::ArmatureDataManager::getInstance();
     for (int i = 1; i <= 9; ++i) store->addArmatureFileInfo("enemy" + std::to_string(i) + ".ExportJson");
     store->addArmatureFileInfo("dijing1.ExportJson");
+    // Each battle draws one of four backgrounds (800 x 480, 1.5 MB each) that
+    // the texture cache then keeps: load them all up front so that filling
+    // the cache does not look like growth.
+    for (int i = 1; i <= 4; ++i) kf::TextureCache::getInstance()->addImage("gameBg" + std::to_string(i) + ".jpg");
 }
 
 // One battle; returns the simulated seconds.
@@ -100,20 +114,28 @@ void runBattles(benchmark::State& state, kf::Renderer* renderer)
     const int stage = int(state.range(0));
     double simulated = 0, wall = 0;
     long battles = 0;
-    long rssAfterWarmUp = 0, rssLast = 0;
+    long rssAfterWarmUp = 0, rssLast = 0, heapAfterWarmUp = 0, heapLast = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         simulated += playBattle(stage, 1000 + battles, renderer);
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++battles;
         rssLast = residentKb();
-        if (battles == kWarmUpBattles) rssAfterWarmUp = rssLast;
-        if (std::getenv("KF_BENCH_TRACE")) std::fprintf(stderr, "battle %ld: %ld kB resident\n", battles, rssLast);
+        heapLast = heapInUseKb();
+        if (battles == kWarmUpBattles) {
+            rssAfterWarmUp = rssLast;
+            heapAfterWarmUp = heapLast;
+        }
+        if (std::getenv("KF_BENCH_TRACE"))
+            std::fprintf(stderr, "battle %ld: %ld kB resident, %ld kB heap in use\n", battles, rssLast, heapLast);
     }
     state.counters["sim_per_wall"] = wall > 0 ? simulated / wall : 0;
     state.counters["battle_s"] = battles ? simulated / double(battles) : 0;
     state.counters["battles"] = double(battles);
-    if (battles > kWarmUpBattles) state.counters["rss_growth_kb"] = double(rssLast - rssAfterWarmUp);
+    if (battles > kWarmUpBattles) {
+        state.counters["rss_growth_kb"] = double(rssLast - rssAfterWarmUp);
+        state.counters["heap_growth_kb"] = double(heapLast - heapAfterWarmUp);
+    }
 }
 
 void BM_Battle(benchmark::State& state) { runBattles(state, nullptr); }
