@@ -326,9 +326,9 @@ size_t Node::getNumberOfRunningActions() const { return actions()->getNumberOfRu
 
 // Timers --------------------------------------------------------------------
 
-void Node::scheduleTimer(TimerFn fn, float interval, unsigned repeat, float delay)
+void Node::scheduleTimer(TimerFn fn, float interval, unsigned repeat, float delay, TimerThunk thunk)
 {
-    scheduler()->schedule(this, fn, interval, repeat, delay, !running_);
+    scheduler()->schedule(this, fn, interval, repeat, delay, !running_, thunk);
 }
 
 void Node::unscheduleTimer(TimerFn fn) { scheduler()->unschedule(this, fn); }

@@ -30,6 +30,15 @@ class Touch;
 
 // Timer callbacks are member functions of the node that schedules them.
 using TimerFn = void (Node::*)(float dt);
+// Calls a TimerFn on the class that declared it: the function is turned back
+// into a member of T and called on the node as a T, so the call is right even
+// where Node is not T's first base.
+using TimerThunk = void (*)(Node* node, TimerFn fn, float dt);
+template <class T>
+void callTimer(Node* node, TimerFn fn, float dt)
+{
+    (static_cast<T*>(node)->*static_cast<void (T::*)(float)>(fn))(dt);
+}
 constexpr unsigned kRepeatForever = 0xfffffffeu;
 
 class Node : public Object {
@@ -144,12 +153,12 @@ public:
     template <class T>
     void schedule(void (T::*fn)(float), float interval = 0, unsigned repeat = kRepeatForever, float delay = 0)
     {
-        scheduleTimer(static_cast<TimerFn>(fn), interval, repeat, delay);
+        scheduleTimer(static_cast<TimerFn>(fn), interval, repeat, delay, &callTimer<T>);
     }
     template <class T>
     void scheduleOnce(void (T::*fn)(float), float delay)
     {
-        scheduleTimer(static_cast<TimerFn>(fn), 0, 0, delay);
+        scheduleTimer(static_cast<TimerFn>(fn), 0, 0, delay, &callTimer<T>);
     }
     template <class T>
     void unschedule(void (T::*fn)(float))
@@ -169,7 +178,8 @@ public:
     void pauseSchedulerAndActions();
     void resumeSchedulerAndActions();
 
-    void scheduleTimer(TimerFn fn, float interval, unsigned repeat, float delay);
+    // `thunk` null: fn is called on the node directly.
+    void scheduleTimer(TimerFn fn, float interval, unsigned repeat, float delay, TimerThunk thunk = nullptr);
     void unscheduleTimer(TimerFn fn);
     bool isTimerScheduled(TimerFn fn) const;
 

@@ -32,7 +32,8 @@ Scheduler::Timer* Scheduler::findTimer(Target* t, TimerFn fn) const
     return nullptr;
 }
 
-void Scheduler::schedule(Node* target, TimerFn fn, float interval, unsigned repeat, float delay, bool paused)
+void Scheduler::schedule(Node* target, TimerFn fn, float interval, unsigned repeat, float delay, bool paused,
+                         TimerThunk thunk)
 {
     if (!target || !fn) return;
     Target* t = findOrAdd(target, paused);
@@ -42,7 +43,7 @@ void Scheduler::schedule(Node* target, TimerFn fn, float interval, unsigned repe
         return;
     }
     Ticks dl = toTicks(delay);
-    Timer tm{fn, iv, dl, 0, repeat, dl > 0, false, walking_ > 0};
+    Timer tm{fn, thunk, iv, dl, 0, repeat, dl > 0, false, walking_ > 0};
     if (tm.fresh) fresh_ = true;
     t->timers.push_back(tm);
 }
@@ -186,7 +187,11 @@ void Scheduler::runTimers(Target& t, Ticks dt)
                 --tm.repeat;
             }
             const TimerFn fn = tm.fn;
-            (t.node->*fn)(static_cast<float>(ticksToSeconds(everyFrame ? dt : need)));
+            const float seconds = static_cast<float>(ticksToSeconds(everyFrame ? dt : need));
+            if (tm.thunk)
+                tm.thunk(t.node, fn, seconds);
+            else
+                (t.node->*fn)(seconds);
             if (last || everyFrame) break;
             if (t.removed || t.paused) return;
             const Timer& after = t.timers[k];

@@ -36,7 +36,10 @@ public:
 
     // Scheduling a (target, fn) that is already scheduled only changes its
     // interval. `paused`: the target's pause state when it has no entry yet.
-    void schedule(Node* target, TimerFn fn, float interval, unsigned repeat, float delay, bool paused);
+    // `thunk` (see Node.h) calls fn as a member of the node's own class; null
+    // calls it on the node directly.
+    void schedule(Node* target, TimerFn fn, float interval, unsigned repeat, float delay, bool paused,
+                  TimerThunk thunk = nullptr);
     void unschedule(Node* target, TimerFn fn);
     bool isScheduled(const Node* target, TimerFn fn) const;
 
@@ -63,6 +66,7 @@ public:
 private:
     struct Timer {
         TimerFn fn;
+        TimerThunk thunk;
         Ticks interval;
         Ticks delay;
         Ticks elapsed = 0;

@@ -252,5 +252,22 @@ TEST_F(SchedulerTest, TimersOfANodeNotYetOnStageWaitForIt)
     EXPECT_EQ(t->dts.size(), 1u);
 }
 
+TEST_F(SchedulerTest, TimersOnClassesWhereNodeIsNotTheFirstBase)
+{
+    struct Other {
+        virtual ~Other() = default;
+        int pad = 7;
+    };
+    struct Mixed : Other, Node {
+        void tick(float) { hits += pad; }
+        int hits = 0;
+    };
+    Ref<Mixed> m = makeInit<Mixed>();
+    runNode(m);
+    m->schedule(&Mixed::tick, 0.1f);
+    advance(0.3);
+    EXPECT_EQ(m->hits, 21);
+}
+
 }  // namespace
 }  // namespace kf
