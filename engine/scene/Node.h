@@ -204,14 +204,8 @@ protected:
     friend Ref<T> makeInit(Args&&... args);
     void markTransformDirty();
 
-    std::vector<Ref<Node>> children_;
-    Node* parent_ = nullptr;
-    int tag_ = -1;
-    int zOrder_ = 0;
-    unsigned orderOfArrival_ = 0;
-    bool childrenDirty_ = false;
-    std::string name_;
-
+    // The fields actions change every frame come first, so that with the
+    // object header they share one cache line.
     Vec2 position_;
     Vec2 anchor_;
     Size contentSize_;
@@ -221,6 +215,14 @@ protected:
     bool visible_ = true;
     mutable bool transformDirty_ = true;
     mutable Transform transform_;
+
+    std::vector<Ref<Node>> children_;
+    Node* parent_ = nullptr;
+    int tag_ = -1;
+    int zOrder_ = 0;
+    unsigned orderOfArrival_ = 0;
+    bool childrenDirty_ = false;
+    std::string name_;
 
     uint8_t opacity_ = 255, displayedOpacity_ = 255;
     Color3B color_, displayedColor_;
