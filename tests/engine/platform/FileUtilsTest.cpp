@@ -1,8 +1,10 @@
 // Search path, writable directory and whole-file reads and writes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -141,15 +143,27 @@ TEST_F(FileUtilsTest, AtomicWriteReplacesWholeAndLeavesNoTemporary)
 
 TEST_F(FileUtilsTest, FailedAtomicWriteKeepsTheOldFile)
 {
-    if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
-    std::string dir = root_ + "/ro";
-    fs::create_directories(dir);
-    std::string path = dir + "/rec.qel";
+    std::string path = root_ + "/rec.qel";
     ASSERT_TRUE(kf::FileUtils::writeFileAtomic(path, "old"));
-    ::chmod(dir.c_str(), 0555);
-    EXPECT_FALSE(kf::FileUtils::writeFileAtomic(path, "new"));
-    ::chmod(dir.c_str(), 0755);
+    // A file-size limit makes the write of the new content fail half-way
+    // (as a full disk would), for any user.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 8;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool wrote = kf::FileUtils::writeFileAtomic(path, std::string(4096, 'n'));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(wrote);
     EXPECT_EQ(fu()->getStringFromFile(path), "old");
+    size_t entries = 0;
+    for (auto& e : fs::directory_iterator(root_)) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u);  // the temporary is gone
 }
 
 }  // namespace
