@@ -49,11 +49,27 @@ void ClippingNode::visit(RenderContext& ctx, const Transform& parentWorld)
         return;
     }
     const Transform world = parentWorld * nodeToParentTransform();
-
-    // Stencil coverage, drawn offscreen.
     const bool solid = alphaThreshold_ >= 1;
-    ctx.beginLayer();
     bool wasSolid = ctx.isSolidMode();
+
+    if (ctx.supportsMasking()) {
+        // On the graphics card: the content goes into a layer, the stencil
+        // into a mask layer that then keeps or erases the content by its
+        // alpha, and the content layer is put on top.
+        ctx.beginLayer();
+        Node::visit(ctx, parentWorld);
+        ctx.beginLayer();
+        ctx.setSolidMode(solid);
+        stencil_->visit(ctx, world);
+        ctx.setSolidMode(wasSolid);
+        ctx.endMaskLayer(inverted_ ? RenderContext::MaskMode::Erase : RenderContext::MaskMode::Keep);
+        ctx.endLayerOnto();
+        return;
+    }
+
+    // In memory: stencil coverage and content drawn offscreen, read back and
+    // combined pixel by pixel (alpha threshold applied exactly).
+    ctx.beginLayer();
     ctx.setSolidMode(solid);
     stencil_->visit(ctx, world);
     ctx.setSolidMode(wasSolid);

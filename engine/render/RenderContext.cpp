@@ -95,6 +95,32 @@ void RenderContext::endFrame()
     while (!layers_.empty()) endLayer();
 }
 
+namespace {
+
+// dst = dst * srcAlpha (colour and alpha): keeps the layer where the mask is.
+SDL_BlendMode keepMode()
+{
+    return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                                      SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+}
+// dst = dst * (1 - srcAlpha): erases the layer where the mask is.
+SDL_BlendMode eraseMode()
+{
+    return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
+                                      SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ZERO,
+                                      SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+}
+// A layer drawn onto a transparent target holds colours already multiplied
+// by alpha: put it over the previous target without multiplying again.
+SDL_BlendMode premultipliedMode()
+{
+    return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
+                                      SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+                                      SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+}
+
+}  // namespace
+
 void RenderContext::flush()
 {
     if (indices_.empty()) return;
@@ -228,6 +254,40 @@ std::vector<uint32_t> RenderContext::endLayer()
     applyClip();
     return pixels;
 }
+
+bool RenderContext::supportsMasking()
+{
+    if (maskSupport_ < 0) {
+        SDL_RendererInfo info{};
+        bool software = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+        SDL_Texture* probe =
+            software ? nullptr : SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, 4, 4);
+        maskSupport_ = probe && SDL_SetTextureBlendMode(probe, keepMode()) == 0 &&
+                       SDL_SetTextureBlendMode(probe, eraseMode()) == 0 &&
+                       SDL_SetTextureBlendMode(probe, premultipliedMode()) == 0;
+        if (probe) SDL_DestroyTexture(probe);
+    }
+    return maskSupport_ == 1;
+}
+
+void RenderContext::copyLayerOnto(SDL_BlendMode mode)
+{
+    flush();
+    if (layers_.empty()) return;
+    LayerTarget layer = layers_.back();
+    layers_.pop_back();
+    if (!layer.texture) return;
+    SDL_SetRenderTarget(renderer_, layer.previous);
+    applyClip();
+    SDL_SetTextureBlendMode(layer.texture, mode);
+    SDL_RenderCopy(renderer_, layer.texture, nullptr, nullptr);
+    SDL_SetTextureBlendMode(layer.texture, SDL_BLENDMODE_BLEND);
+    ++drawCalls_;
+}
+
+void RenderContext::endMaskLayer(MaskMode mode) { copyLayerOnto(mode == MaskMode::Keep ? keepMode() : eraseMode()); }
+
+void RenderContext::endLayerOnto() { copyLayerOnto(premultipliedMode()); }
 
 void RenderContext::drawPixels(const std::vector<uint32_t>& rgba)
 {

@@ -68,6 +68,17 @@ public:
     // Draws a full-output picture (RGBA, straight alpha) over the current target.
     void drawPixels(const std::vector<uint32_t>& rgba);
 
+    // Masking on the graphics card, for renderers with custom blend modes
+    // (not SDL's software renderer). Inside a layer holding the content,
+    // a second layer takes the mask; endMaskLayer applies it to the content
+    // layer, keeping (Keep) or erasing (Erase) the content in proportion to
+    // the mask's alpha; endLayerOnto puts the content layer over the
+    // previous target.
+    enum class MaskMode { Keep, Erase };
+    bool supportsMasking();
+    void endMaskLayer(MaskMode mode);
+    void endLayerOnto();
+
     // Stencil pass of a clipping node without alpha test: pictures draw as
     // solid shapes so their whole rectangle counts.
     void setSolidMode(bool on) { solid_ = on; }
@@ -84,6 +95,7 @@ public:
 
 private:
     void applyClip();
+    void copyLayerOnto(SDL_BlendMode mode);
     void append(SDL_Texture* tex, const SDL_Vertex* v, int n, const int* idx, int ni);
 
     SDL_Renderer* renderer_;
@@ -104,6 +116,7 @@ private:
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     std::vector<SDL_Vertex> scratch_;
+    int maskSupport_ = -1;  // unknown, 0 or 1
     bool solid_ = false;
     Color4B drawColor_{255, 255, 255, 255};
     float pointSize_ = 1;

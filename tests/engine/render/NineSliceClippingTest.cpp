@@ -150,5 +150,18 @@ TEST_F(ClippingTest, StencilRunsItsActionsWhileTheClippingNodeRuns)
     EXPECT_TRUE(clip->getStencil()->isRunning());
 }
 
+TEST_F(ClippingTest, GraphicsCardMaskingGivesTheSameSpotlight)
+{
+    if (!useWindowRenderer(800, 480) || !renderer_->context().supportsMasking())
+        GTEST_SKIP() << "no renderer with custom blend modes here";
+    for (bool inverted : {true, false}) {
+        build(inverted, 0.01f);
+        frame();
+        EXPECT_EQ(isBright(at(200, 200)), inverted) << at(200, 200);
+        EXPECT_EQ(isDark(at(225, 225)), inverted) << at(225, 225);
+        EXPECT_EQ(isDark(at(120, 120)), inverted) << at(120, 120);
+    }
+}
+
 }  // namespace
 }  // namespace kf::test

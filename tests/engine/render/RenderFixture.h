@@ -18,6 +18,15 @@
 #include "engine/render/Texture.h"
 #include "tests/support/Harness.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define KF_IGNORE_LEAKS_BEGIN() __lsan_disable()
+#define KF_IGNORE_LEAKS_END() __lsan_enable()
+#else
+#define KF_IGNORE_LEAKS_BEGIN()
+#define KF_IGNORE_LEAKS_END()
+#endif
+
 namespace kf {
 // Pixels in failure messages.
 inline std::ostream& operator<<(std::ostream& os, const Color4B& c)
@@ -45,7 +54,12 @@ protected:
     {
         Director::getInstance()->setRenderer(nullptr);
         renderer_.reset();
+        if (window_) SDL_DestroyWindow(window_);
         TextureCache::getInstance()->removeAll();
+        if (leaksIgnored_) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            KF_IGNORE_LEAKS_END();
+        }
         SpriteFrameCache::getInstance()->removeAll();
         FileUtils::getInstance()->setSearchPaths(savedPaths_);
         std::error_code ec;
@@ -57,10 +71,37 @@ protected:
     void useRenderer(int w, int h)
     {
         Director::getInstance()->setRenderer(nullptr);
+        renderer_.reset();
+        if (window_) SDL_DestroyWindow(window_);
+        window_ = nullptr;
         renderer_ = Renderer::createOffscreen(w, h);
         ASSERT_TRUE(renderer_);
         Director::getInstance()->setRenderer(renderer_.get());
         Director::getInstance()->setFrameSize(Size(float(w), float(h)));
+    }
+
+    // Replaces the output with a hidden window's accelerated renderer (OpenGL
+    // under SDL's offscreen video driver). False when there is none.
+    bool useWindowRenderer(int w, int h)
+    {
+        Director::getInstance()->setRenderer(nullptr);
+        renderer_.reset();
+        if (window_) SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        // The system's OpenGL driver keeps allocations of its own for the
+        // life of the process; leak checking pauses while a window is used
+        // (the same drawing code is checked with the software renderer).
+        if (!leaksIgnored_) {
+            KF_IGNORE_LEAKS_BEGIN();
+            leaksIgnored_ = true;
+        }
+        bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (ok) window_ = SDL_CreateWindow("test", 0, 0, w, h, SDL_WINDOW_HIDDEN);
+        if (window_) renderer_ = Renderer::createForWindow(window_);
+        if (!renderer_) return false;
+        Director::getInstance()->setRenderer(renderer_.get());
+        Director::getInstance()->setFrameSize(renderer_->getOutputSize());
+        return true;
     }
 
     // Writes a PNG picture into the test's asset folder.
@@ -114,6 +155,8 @@ protected:
 
     std::filesystem::path dir_;
     std::unique_ptr<Renderer> renderer_;
+    SDL_Window* window_ = nullptr;
+    bool leaksIgnored_ = false;
 
 private:
     struct SurfaceFree {
