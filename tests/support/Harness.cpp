@@ -70,6 +70,17 @@ int Stage::advance(double seconds, float dt)
     return frames;
 }
 
+bool Stage::stepUntil(const std::function<bool()>& done, double maxSeconds, float dt)
+{
+    const Ticks frame = toTicks(dt);
+    if (frame <= 0) return done();
+    for (Ticks t = 0; t < toTicks(maxSeconds); t += frame) {
+        if (done()) return true;
+        step(dt);
+    }
+    return done();
+}
+
 void Stage::touchBegin(Vec2 p, int id) { Director::getInstance()->getTouchDispatcher()->touchBegan(id, p); }
 void Stage::touchMove(Vec2 p, int id) { Director::getInstance()->getTouchDispatcher()->touchMoved(id, p); }
 void Stage::touchEnd(Vec2 p, int id) { Director::getInstance()->getTouchDispatcher()->touchEnded(id, p); }

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -73,6 +74,9 @@ public:
     // frame count is exact in ticks (advance(0.1) at 1/60 s is 6 frames).
     // Returns the number of frames stepped.
     int advance(double seconds, float dt = kFrame);
+    // Steps frames until `done` holds (checked before each frame) or
+    // `maxSeconds` have passed; returns whether `done` came true.
+    bool stepUntil(const std::function<bool()>& done, double maxSeconds, float dt = kFrame);
 
     // Input (design points, origin bottom left) ---------------------------
     void touchBegin(Vec2 p, int id = 0);

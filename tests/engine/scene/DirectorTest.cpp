@@ -78,6 +78,17 @@ TEST_F(DirectorTest, OnlyTheLastReplacementOfAFrameIsEntered)
     EXPECT_THAT(log, ElementsAre("enter a", "exit a", "cleanup a", "enter c"));
 }
 
+TEST_F(DirectorTest, TheHarnessStepsUntilAConditionOrGivesUp)
+{
+    Ref<Recorder> s = Recorder::create("s", &log);
+    runScene(s);
+    s->scheduleOnce(&Recorder::timer, 0.5f);
+    EXPECT_TRUE(stepUntil([this] { return log.size() == 2; }, 1.0));
+    EXPECT_EQ(d->getFrameCount(), 30u);
+    EXPECT_FALSE(stepUntil([] { return false; }, 0.1));
+    EXPECT_EQ(d->getFrameCount(), 36u);
+}
+
 TEST_F(DirectorTest, TheHarnessSwitchesScenesWithoutSteppingTime)
 {
     runScene(Recorder::create("a", &log));
