@@ -50,11 +50,27 @@ void Data::HttpGet(const std::string& url, const std::string& data, int timeout,
     httpHelper::getInstance()->HttpGet(full, data, timeout, std::move(onSuccess), std::move(onFailure));
 }
 
+namespace {
+
+// A platform value inside a query: the store cuts at ";", a batch at "|" and
+// a query at ","; such a character from outside becomes "_" so the value
+// stays one field of one query.
+std::string queryField(std::string value)
+{
+    for (char& c : value)
+        if (c == ';' || c == '|' || c == ',') c = '_';
+    return value;
+}
+
+}  // namespace
+
 void Data::AddHttpQuery_save(const std::string& query)
 {
     std::string text = query;
     std::string time = kf::WallClock::format("%Y%m%d%H%M%S");
-    if (query == "1") text += "," + getUserGameType_basic() + "," + getUserVercode_basic() + "," + getUserGameChannel_basic();
+    if (query == "1")
+        text += "," + queryField(getUserGameType_basic()) + "," + queryField(getUserVercode_basic()) + "," +
+                queryField(getUserGameChannel_basic());
     text += "," + time;
     pendingQueries.push_back(text);
     httplist2f();
@@ -65,6 +81,9 @@ void Data::DoHttpQuest()
 {
     if (queriesInFlight > 0) return;
     collectPlatformValues();
+    // After a failed batch the service gets a rest before the next one;
+    // checked first, so a call during the rest costs a clock read only.
+    if (retryDelay_ > 0 && questNow() < retryAt_) return;
     if (!pendingQueries.empty())
         pendingQueries.erase(std::remove(pendingQueries.begin(), pendingQueries.end(), std::string()),
                              pendingQueries.end());
@@ -72,8 +91,6 @@ void Data::DoHttpQuest()
         rearmQuest();
         return;
     }
-    // After a failed batch the service gets a rest before the next one.
-    if (retryDelay_ > 0 && questNow() < retryAt_) return;
 
     std::string batch = pendingQueries[0];
     size_t count = 1;

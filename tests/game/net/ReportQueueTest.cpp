@@ -317,6 +317,27 @@ TEST_F(ReportQueue, FirstStartQueryCarriesVersionAndChannel)
     EXPECT_EQ(d_->pendingQueries, before);
 }
 
+// A platform whose version code and channel hold the store's, the batch's
+// and the query's own separators.
+class SeparatorPlatform : public NonePlatform {
+public:
+    std::string getVercode() override { return "1,7"; }
+    std::string getMMChannel() override { return "a;b|c"; }
+};
+
+TEST_F(ReportQueue, PlatformValuesCannotSplitAQuery)
+{
+    Platform::install(std::make_unique<SeparatorPlatform>());
+    d_->AddHttpQuery_save("1");
+    ASSERT_EQ(d_->pendingQueries.size(), 1u);
+    EXPECT_EQ(d_->pendingQueries[0], "1,0,1_7,a_b_c," + kf::WallClock::format("%Y%m%d%H%M%S"));
+    // Still one entry after a restart.
+    Data::resetForTests();
+    iniHelper::resetForTests();
+    d_ = load();
+    EXPECT_EQ(d_->pendingQueries.size(), 1u);
+}
+
 TEST(HttpHelper, UrlEncodingAndServiceAddress)
 {
     EXPECT_EQ(httpHelper::urlEncode("aZ09-_.~"), "aZ09-_.~");
