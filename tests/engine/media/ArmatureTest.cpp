@@ -7,7 +7,6 @@
 #include <functional>
 #include <numbers>
 
-#include "engine/core/Log.h"
 #include "engine/media/Armature.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/RenderContext.h"
@@ -15,6 +14,7 @@
 #include "engine/render/SpriteFrame.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Layer.h"
+#include "tests/support/Harness.h"
 
 #ifndef KF_TEST_SOURCE_DIR
 #error "KF_TEST_SOURCE_DIR must name the tests folder"
@@ -23,7 +23,7 @@
 namespace {
 
 using kf::MovementEventType;
-constexpr float kFrame = 1.0f / 60;
+using kf::test::kFrame;
 
 class Listener : public kf::Object {
 public:
@@ -46,47 +46,33 @@ public:
     std::function<void(kf::Armature*, MovementEventType, const std::string&)> then;
 };
 
-class ArmatureTest : public ::testing::Test {
+class ArmatureTest : public kf::test::SceneTest {
 protected:
     void SetUp() override
     {
-        kf::Director::getInstance()->reset();
         savedPaths_ = kf::FileUtils::getInstance()->getSearchPaths();
         kf::FileUtils::getInstance()->setSearchPaths({std::string(KF_TEST_SOURCE_DIR) + "/fixtures/armature"});
-        kf::ArmatureDataManager::getInstance()->removeAll();
-        kf::setLogSink([this](const std::string& line) { logs_.push_back(line); });
+        mgr()->removeAll();
         ASSERT_TRUE(mgr()->addArmatureFileInfo("testmonster.ExportJson"));
-        scene_ = kf::Scene::create();
-        kf::Director::getInstance()->runWithScene(scene_);
+        scene_ = runScene(kf::Scene::create());
     }
     void TearDown() override
     {
-        scene_ = nullptr;
-        kf::Director::getInstance()->reset();
-        kf::setLogSink({});
         kf::FileUtils::getInstance()->setSearchPaths(savedPaths_);
-        kf::ArmatureDataManager::getInstance()->removeAll();
+        mgr()->removeAll();
+        SceneTest::TearDown();
     }
     static kf::ArmatureDataManager* mgr() { return kf::ArmatureDataManager::getInstance(); }
-    static void step(int frames, float dt = kFrame)
-    {
-        for (int i = 0; i < frames; ++i) kf::Director::getInstance()->step(dt);
-    }
+    void step(int frames, float dt = kFrame) { stepFrames(frames, dt); }
     kf::Ref<kf::Armature> monster()
     {
         auto a = kf::Armature::create("testmonster");
         EXPECT_TRUE(a);
         return a;
     }
-    bool logged(const std::string& part) const
-    {
-        for (auto& l : logs_)
-            if (l.find(part) != std::string::npos) return true;
-        return false;
-    }
+    bool logged(const std::string& part) const { return logContains(part); }
 
-    kf::Ref<kf::Scene> scene_;
-    std::vector<std::string> logs_;
+    kf::Scene* scene_ = nullptr;
     std::vector<std::string> savedPaths_;
 };
 
@@ -104,9 +90,9 @@ TEST_F(ArmatureTest, StoreLoadsOnceAndCreatesByName)
     EXPECT_TRUE(kf::SpriteFrameCache::getInstance()->hasAtlasFrame("tm_body.png"));
     EXPECT_TRUE(kf::SpriteFrameCache::getInstance()->hasAtlasFrame("tm_sword.png"));
 
-    logs_.clear();
+    clearLog();
     EXPECT_TRUE(mgr()->addArmatureFileInfo("testmonster.ExportJson"));  // already loaded: no work, no noise
-    EXPECT_TRUE(logs_.empty());
+    EXPECT_TRUE(logLines().empty());
 
     auto a = monster();
     ASSERT_TRUE(a);
@@ -456,7 +442,7 @@ TEST_F(ArmatureTest, DrawsItsBonesWhereThePoseSaysInTheTint)
     a->setPosition(400, 240);
     a->setScale(2);
     scene_->addChild(a);
-    canvas.draw(scene_.get());
+    canvas.draw(scene_);
     // Body (orange) at the origin, head (green) 24 points up (x2 scale).
     SDL_Color body = canvas.at(400, 240);
     EXPECT_EQ(body.r, 230);
@@ -469,7 +455,7 @@ TEST_F(ArmatureTest, DrawsItsBonesWhereThePoseSaysInTheTint)
     EXPECT_EQ(empty.r + empty.g + empty.b, 0);
 
     a->setColor(kf::Color3B::red());
-    canvas.draw(scene_.get());
+    canvas.draw(scene_);
     body = canvas.at(400, 240);
     EXPECT_EQ(body.r, 230);
     EXPECT_EQ(body.g, 0);
@@ -478,7 +464,7 @@ TEST_F(ArmatureTest, DrawsItsBonesWhereThePoseSaysInTheTint)
     a->setColor(kf::Color3B::white());
     a->getAnimation()->play("die");
     step(21);
-    canvas.draw(scene_.get());
+    canvas.draw(scene_);
     head = canvas.at(400 + 48, 240 - 20);  // (24, -10) x 2; the fade has just begun
     EXPECT_GT(head.g, 120);
     EXPECT_LT(head.r, head.g);
@@ -531,7 +517,7 @@ TEST_F(ArmatureTest, MalformedDocumentsAreLoggedAndYieldNoArmature)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        logs_.clear();
+        clearLog();
         EXPECT_FALSE(mgr()->addArmatureFileText(c.text, "bad.ExportJson"));
         EXPECT_TRUE(logged("cannot load armature file bad.ExportJson"));
         EXPECT_FALSE(mgr()->isFileLoaded("bad.ExportJson"));
@@ -543,7 +529,7 @@ TEST_F(ArmatureTest, MalformedDocumentsAreLoggedAndYieldNoArmature)
     EXPECT_TRUE(kf::Armature::create("x"));
 
     // A file that is not there.
-    logs_.clear();
+    clearLog();
     EXPECT_FALSE(mgr()->addArmatureFileInfo("enemy42.ExportJson"));
     EXPECT_TRUE(logged("enemy42.ExportJson"));
 }

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <thread>
 
-#include "engine/core/Log.h"
 #include "engine/media/Audio.h"
 #include "engine/platform/FileUtils.h"
+#include "tests/support/Harness.h"
 
 namespace fs = std::filesystem;
 
@@ -42,7 +42,7 @@ void writeWav(const std::string& path, double seconds)
     for (uint32_t i = 0; i < n; ++i) u16(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.06))));
 }
 
-class AudioTest : public ::testing::Test {
+class AudioTest : public kf::test::SceneTest {
 protected:
     void SetUp() override
     {
@@ -55,7 +55,6 @@ protected:
         std::ofstream(root_ + "/soundnew/broken.ogg") << "this is not a sound";
         saved_ = kf::FileUtils::getInstance()->getSearchPaths();
         kf::FileUtils::getInstance()->setSearchPaths({root_});
-        kf::setLogSink([this](const std::string& l) { logs_.push_back(l); });
         audio()->reset();
         audio()->setMusicVolume(1);
         audio()->setEffectsVolume(1);
@@ -63,20 +62,13 @@ protected:
     void TearDown() override
     {
         audio()->reset();
-        kf::setLogSink({});
         kf::FileUtils::getInstance()->setSearchPaths(saved_);
         fs::remove_all(root_);
+        SceneTest::TearDown();
     }
     static kf::Audio* audio() { return kf::Audio::getInstance(); }
-    int logCount(const std::string& part) const
-    {
-        int n = 0;
-        for (auto& l : logs_) n += l.find(part) != std::string::npos;
-        return n;
-    }
     std::string root_;
     std::vector<std::string> saved_;
-    std::vector<std::string> logs_;
 };
 
 TEST_F(AudioTest, EffectsAreRecordedAndReallyStartEvenAtVolumeZero)
@@ -100,8 +92,8 @@ TEST_F(AudioTest, MissingAndBrokenFilesAreLoggedOnceAndSkipped)
         audio()->playEffect("soundnew/nothere.ogg");
         audio()->playEffect("soundnew/broken.ogg");
     }
-    EXPECT_EQ(logCount("soundnew/nothere.ogg"), 1);
-    EXPECT_EQ(logCount("soundnew/broken.ogg"), 1);
+    EXPECT_EQ(logCount("soundnew/nothere.ogg"), 1u);
+    EXPECT_EQ(logCount("soundnew/broken.ogg"), 1u);
     EXPECT_EQ(audio()->getEffectsStarted().size(), 6u);  // the requests are still recorded
     EXPECT_EQ(Mix_Playing(-1), 0);
 
@@ -180,14 +172,14 @@ TEST_F(AudioTest, WithoutADeviceEverythingIsRecordedAndLoggedOnce)
     const char* old = std::getenv("SDL_AUDIODRIVER");
     std::string saved = old ? old : "";
     ::setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
-    logs_.clear();
+    clearLog();
 
     audio()->playEffect("soundnew/click.wav");
     audio()->playEffect("soundnew/click.wav");
     audio()->setMusicVolume(0);
     audio()->playMusic("soundnew/click.wav");
     EXPECT_FALSE(audio()->isDeviceOpen());
-    EXPECT_EQ(logCount("audio unavailable"), 1);
+    EXPECT_EQ(logCount("audio unavailable"), 1u);
     EXPECT_EQ(audio()->getEffectsStarted().size(), 2u);
     EXPECT_TRUE(audio()->isMusicPlaying());
     audio()->pauseMusic();
