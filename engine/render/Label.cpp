@@ -2,6 +2,7 @@
 
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -10,6 +11,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/scene/Director.h"
 #include "engine/render/Utf8.h"
 
 namespace kf {
@@ -244,9 +246,14 @@ void Label::relayout()
 {
     const std::string text = cleanUtf8(text_);
     const int px = std::max(1, int(std::lround(fontSize_)));
-    TTF_Font* font = openFont(fontFile(fontName_), px);
+    std::string file = fontFile(fontName_);
+    TTF_Font* font = openFont(file, px);
     if (font && !fontCovers(font, text)) {
-        if (TTF_Font* fb = openFont(firstExisting(kFallback), px)) font = fb;
+        std::string fallback = firstExisting(kFallback);
+        if (TTF_Font* fb = openFont(fallback, px)) {
+            font = fb;
+            file = fallback;
+        }
     }
     lineCount_ = 0;
     if (!font) {
@@ -280,7 +287,15 @@ void Label::relayout()
         return;
     }
 
-    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGBA32);
+    // The layout above is in design points; on a screen with more pixels
+    // per point the glyphs are drawn with a font that many times larger, so
+    // text stays sharp while the label's size stays the same.
+    const int k = std::clamp(int(std::ceil(Director::getInstance()->getContentScale() - 0.01f)), 1, 4);
+    TTF_Font* drawFont = k > 1 ? openFont(file, px * k) : font;
+    if (!drawFont) drawFont = font;
+    const int scale = drawFont == font ? 1 : k;
+
+    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, W * scale, H * scale, 32, SDL_PIXELFORMAT_RGBA32);
     if (!canvas) {
         setTexture(Ref<Texture>());
         setContentSize(Size(float(W), float(H)));
@@ -290,11 +305,12 @@ void Label::relayout()
     int y = vAlign_ == TextVAlignment::Top ? 0 : vAlign_ == TextVAlignment::Center ? (H - textH) / 2 : H - textH;
     for (auto& l : lines) {
         if (!l.empty()) {
-            if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, l.c_str(), SDL_Color{255, 255, 255, 255})) {
+            if (SDL_Surface* s = TTF_RenderUTF8_Blended(drawFont, l.c_str(), SDL_Color{255, 255, 255, 255})) {
+                const int cw = canvas->w;
                 int x = hAlign_ == TextHAlignment::Left ? 0
-                        : hAlign_ == TextHAlignment::Center ? (W - s->w) / 2
-                                                             : W - s->w;
-                SDL_Rect dst{x, y, s->w, s->h};
+                        : hAlign_ == TextHAlignment::Center ? (cw - s->w) / 2
+                                                             : cw - s->w;
+                SDL_Rect dst{x, y * scale, s->w, s->h};
                 SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
                 SDL_BlitSurface(s, nullptr, canvas, &dst);
                 SDL_FreeSurface(s);
@@ -303,6 +319,10 @@ void Label::relayout()
         y += skip;
     }
     setTexture(Texture::createWithSurface(canvas, "label"));
+    if (scale > 1) {
+        setTextureRect(Rect(0, 0, float(W * scale), float(H * scale)), false, Size(float(W), float(H)));
+        texelsPerPoint_ = float(scale);
+    }
 }
 
 }  // namespace kf

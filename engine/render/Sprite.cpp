@@ -71,6 +71,7 @@ void Sprite::setTexture(const std::string& file) { setTexture(TextureCache::getI
 
 void Sprite::setTextureRect(const Rect& rect, bool rotated, Size untrimmedSize)
 {
+    texelsPerPoint_ = 1;
     rect_ = rect;
     rotated_ = rotated;
     if (untrimmedSize.width <= 0 && untrimmedSize.height <= 0) untrimmedSize = rect.size;
@@ -108,7 +109,7 @@ bool Sprite::quad(Vec2 pos[4], Vec2 uv[4]) const
 {
     if (!texture_ || rect_.size.width <= 0 || rect_.size.height <= 0) return false;
     const Size cs = contentSize_;
-    float w = rect_.size.width, h = rect_.size.height;
+    float w = rect_.size.width / texelsPerPoint_, h = rect_.size.height / texelsPerPoint_;
     float x0 = frameOffset_.x + (cs.width - w) / 2;
     float y0 = frameOffset_.y + (cs.height - h) / 2;
     float x1 = x0 + w, y1 = y0 + h;
@@ -130,13 +131,13 @@ bool Sprite::quad(Vec2 pos[4], Vec2 uv[4]) const
     if (rotated_) {
         // Packers store such frames turned a quarter clockwise: the picture's
         // left edge runs along the region's top.
-        float right = (rect_.origin.x + h) / tw, bottom = (rect_.origin.y + w) / th;
+        float right = (rect_.origin.x + rect_.size.height) / tw, bottom = (rect_.origin.y + rect_.size.width) / th;
         uv[0] = {left, top};
         uv[1] = {left, bottom};
         uv[2] = {right, top};
         uv[3] = {right, bottom};
     } else {
-        float right = (rect_.origin.x + w) / tw, bottom = (rect_.origin.y + h) / th;
+        float right = (rect_.origin.x + rect_.size.width) / tw, bottom = (rect_.origin.y + rect_.size.height) / th;
         uv[0] = {left, bottom};
         uv[1] = {right, bottom};
         uv[2] = {left, top};

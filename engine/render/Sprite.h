@@ -63,6 +63,7 @@ protected:
     Rect rect_;
     bool rotated_ = false;
     Vec2 frameOffset_;  // offset of the trimmed picture from the source centre
+    float texelsPerPoint_ = 1;  // pictures drawn at a higher resolution (labels)
 };
 
 // A node whose children share one texture (a sprite sheet). Children are

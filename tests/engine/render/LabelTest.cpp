@@ -129,6 +129,32 @@ TEST_F(LabelTest, ColourTintsTheGlyphs)
     EXPECT_EQ(other, 0);
 }
 
+TEST_F(LabelTest, SharpOnDenserScreensWithTheSameSize)
+{
+    Ref<Label> base = Label::create("Keepfire 42", "Marker Felt", 20);
+    useRenderer(1600, 960);  // two pixels per point
+    Ref<Label> dense = Label::create("Keepfire 42", "Marker Felt", 20);
+    EXPECT_EQ(dense->getContentSize(), base->getContentSize());
+    EXPECT_EQ(dense->getTexture()->getPixelsWide(), 2 * base->getTexture()->getPixelsWide());
+    dense->setAnchorPoint({0, 0});
+    dense->setPosition(100, 100);
+    runNode(dense);
+    frame();
+    // The ink lies inside the label's rectangle, scaled to the output.
+    const Size cs = dense->getContentSize();
+    int lo = INT32_MAX, hi = -1;
+    for (int y = 0; y < 960; y += 2)
+        for (int x = 0; x < 1600; ++x)
+            if (at(float(x), float(y)).r > 128) {
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+    EXPECT_GE(lo, 200);
+    EXPECT_LT(lo, 210);
+    EXPECT_LE(hi, int(2 * (100 + cs.width)) + 1);
+    EXPECT_GT(hi, int(2 * (100 + cs.width)) - 12);
+}
+
 class BMFontTest : public RenderTest {
 protected:
     void SetUp() override
