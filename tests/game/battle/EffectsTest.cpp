@@ -57,6 +57,31 @@ TEST_F(EffectsTest, SlowAppliesOnceAndSlowsWalkAndAttackRate)
     EXPECT_NEAR(m->armature->getPositionX(), x - 50, 0.5);
 }
 
+TEST_F(EffectsTest, SlowedToHalfSpeedAttacksAtHalfRate)
+{
+    // One strike is the 0.5 s attack movement plus the 1 s delay of monster
+    // field 3; at half speed both take twice as long.
+    struct Case {
+        int slowLevel;
+        double cycle;
+    };
+    for (Case c : {Case{0, 1.5}, Case{4, 3.0}}) {  // level 4: 50 %
+        Data::getInstance()->attributeLevelsEffective[4] = c.slowLevel;
+        start();
+        Enemy* m = spawn(0, 135, 240);
+        m->UnderAttack(1, 3);
+        Castle* castle = battle->castle;
+        ASSERT_TRUE(stepUntil([&] { return castle->hp < 1000; }, 5));
+        int frames = 0;
+        while (castle->hp > 980 && frames < 600) {
+            step();
+            ++frames;
+        }
+        EXPECT_NEAR(frames * kf::test::kFrame, c.cycle, 0.05) << "slow level " << c.slowLevel;
+        endScene();
+    }
+}
+
 TEST_F(EffectsTest, BurnRestartsOnASecondFireHit)
 {
     start();
@@ -179,6 +204,33 @@ TEST_F(EffectsTest, DeathCancelsEveryEffectAndNothingTouchesTheMonsterAfter)
     advance(5);                // the burst and every timer run out safely
     EXPECT_TRUE(battle->monsters.empty());
     EXPECT_EQ(battle->bulletBatch->getChildrenCount(), 0u);
+}
+
+TEST_F(EffectsTest, HeavyLightningBuildsUpFirstAndMoonlightHasNoImpact)
+{
+    Data* d = Data::getInstance();
+    d->equipped[3] = 9;  // the lightning slot holds spell row 9
+    d->equipped[4] = 2;  // hero 2: moonlight on hero hits
+    start();
+    Enemy* m = spawn(0, 400, 200);
+    hold(m, Vec2(400, 200));
+    kf::Node* sheet = battle->magicBatch;
+    const size_t before = sheet->getChildrenCount();
+    m->UnderAttack(5, 2);
+    EXPECT_EQ(sheet->getChildrenCount(), before + 2);
+    advance(7 * 0.12 + 0.05);
+    EXPECT_EQ(sheet->getChildrenCount(), before + 2);  // frames 1-4 came first
+    advance(4 * 0.12);
+    EXPECT_EQ(sheet->getChildrenCount(), before);
+
+    m->UnderAttack(5, 7);
+    ASSERT_EQ(sheet->getChildrenCount(), before + 1);  // the column alone
+    kf::Node* column = sheet->getChildren()[before].get();
+    EXPECT_EQ(column->getPosition(), Vec2(400, 480));
+    EXPECT_FLOAT_EQ(column->getScale() * column->getContentSize().height, 480 - 150);
+    advance(7 * 0.12 + 0.05);
+    EXPECT_EQ(sheet->getChildrenCount(), before);
+    EXPECT_FALSE(m->stunned);  // only hero 4 stuns
 }
 
 TEST_F(EffectsTest, LightningColumnReachesTheFeet)

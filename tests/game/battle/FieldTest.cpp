@@ -147,6 +147,31 @@ TEST_F(FieldTest, StoppingPointsSpreadBehindEachOther)
     EXPECT_EQ(battle->spawnedCount, 3);  // not counted
 }
 
+TEST_F(FieldTest, SpawningDrawsTwoNumbersPerMonsterAndOneForKindFive)
+{
+    // Per monster: one draw thrown away, then u for the spread (not for
+    // kind 5). The waves' later rolls depend on this count.
+    start();
+    srand48(2024);
+    std::vector<float> stops;
+    float stop = 135;
+    for (int i = 0; i < 3; ++i) {
+        lrand48();
+        stop += float(20 * drand48());
+        stops.push_back(stop);
+    }
+    lrand48();
+    lrand48();
+    const long next = lrand48();
+
+    srand48(2024);
+    battle->addEnemy(1, 3, 0, 800, 240);
+    battle->addEnemy(5, 2, 0, 800, 240);
+    ASSERT_EQ(battle->monsters.size(), 5u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(battle->monsters[i]->target.x, stops[i]);
+    EXPECT_EQ(lrand48(), next);
+}
+
 TEST_F(FieldTest, ChainJumpTowardsAMonsterThatLeavesTouchesNothing)
 {
     start();
