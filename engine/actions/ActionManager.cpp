@@ -14,16 +14,24 @@ ActionManager::Target* ActionManager::find(const Node* node) const
     return it == index_.end() ? nullptr : it->second;
 }
 
+ActionManager::Target* ActionManager::acquire()
+{
+    if (free_.empty()) return &pool_.emplace_back();
+    Target* t = free_.back();
+    free_.pop_back();
+    *t = Target{};
+    return t;
+}
+
 void ActionManager::addAction(Ref<Action> action, Node* target, bool paused)
 {
     if (!action || !target) return;
     Target* t = find(target);
     if (!t) {
-        auto fresh = std::make_unique<Target>();
-        fresh->node = target;
-        fresh->paused = paused;
-        t = fresh.get();
-        targets_.push_back(std::move(fresh));
+        t = acquire();
+        t->node = target;
+        t->paused = paused;
+        targets_.push_back(t);
         index_.emplace(target, t);
     }
     Action* a = action.get();
@@ -83,7 +91,7 @@ void ActionManager::removeAllActions()
 {
     ++walking_;  // stop() may call back in; nothing is erased until the next flush
     for (size_t k = 0; k < targets_.size(); ++k) {
-        Target* t = targets_[k].get();
+        Target* t = targets_[k];
         for (size_t i = 0; i < t->slots.size(); ++i) kill(t, i);
         t->removed = true;
         t->node = nullptr;
@@ -133,9 +141,9 @@ void ActionManager::update(Ticks dt)
     const size_t n = targets_.size();
     for (size_t k = 0; k < n; ++k) {
         // The walk is a chain of pointers per node; fetch the next ones early.
-        if (k + 8 < n) __builtin_prefetch(targets_[k + 8].get());
+        if (k + 8 < n) __builtin_prefetch(targets_[k + 8]);
         if (k + 4 < n && !targets_[k + 4]->slots.empty()) __builtin_prefetch(targets_[k + 4]->slots.front().action.get());
-        Target* t = targets_[k].get();
+        Target* t = targets_[k];
         if (t->removed || t->paused) continue;
         Ref<Node> keep(t->node);
         // Indexes: an action may start another on this node, moving the vector.
@@ -173,15 +181,13 @@ void ActionManager::flush()
         if (t->slots.empty() && !t->removed) {
             t->removed = true;
             auto it = index_.find(t->node);
-            if (it != index_.end() && it->second == t.get()) index_.erase(it);
+            if (it != index_.end() && it->second == t) index_.erase(it);
         }
     }
-    std::vector<std::unique_ptr<Target>> gone;
-    for (auto& t : targets_)
-        if (t->removed) gone.push_back(std::move(t));
-    std::erase_if(targets_, [](const std::unique_ptr<Target>& t) { return !t; });
+    for (Target* t : targets_)
+        if (t->removed) free_.push_back(t);
+    std::erase_if(targets_, [](const Target* t) { return t->removed; });
     ++walking_;
-    gone.clear();
     dropped.clear();
     --walking_;
     flush();

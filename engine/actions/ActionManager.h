@@ -9,7 +9,7 @@
 // down many nodes costs one pass, not one per node. An action started during
 // the walk takes its first step in the next frame. A node is kept alive while
 // its actions are stepped.
-#include <memory>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -48,17 +48,22 @@ private:
         bool fresh = false;  // started during the walk
     };
     struct Target {
-        Node* node;
+        Node* node = nullptr;
         std::vector<Slot> slots;
         bool paused = false;
         bool removed = false;
         bool dirty = false;
     };
     Target* find(const Node* node) const;
+    Target* acquire();
     void kill(Target* t, size_t i);
     void flush();
 
-    std::vector<std::unique_ptr<Target>> targets_;
+    std::vector<Target*> targets_;  // in the order targets got their first action
+    // Storage of the targets, reused through free_: targets made one after
+    // another sit side by side, which the per-frame walk is quick to read.
+    std::deque<Target> pool_;
+    std::vector<Target*> free_;
     std::unordered_map<const Node*, Target*> index_;
     int walking_ = 0;
     bool dirty_ = false;

@@ -15,13 +15,21 @@ Scheduler::Target* Scheduler::find(const Node* node) const
 Scheduler::Target* Scheduler::findOrAdd(Node* node, bool paused)
 {
     if (Target* t = find(node)) return t;
-    auto t = std::make_unique<Target>();
+    Target* t = acquire();
     t->node = node;
     t->paused = paused;
-    Target* raw = t.get();
-    targets_.push_back(std::move(t));
-    index_.emplace(node, raw);
-    return raw;
+    targets_.push_back(t);
+    index_.emplace(node, t);
+    return t;
+}
+
+Scheduler::Target* Scheduler::acquire()
+{
+    if (free_.empty()) return &pool_.emplace_back();
+    Target* t = free_.back();
+    free_.pop_back();
+    *t = Target{};
+    return t;
 }
 
 Scheduler::Timer* Scheduler::findTimer(Target* t, TimerFn fn) const
@@ -146,15 +154,15 @@ void Scheduler::update(Ticks dt)
     // Targets added during the walk sit past `n` and wait for the next frame.
     const size_t n = targets_.size();
     for (size_t i = 0; i < n && updateTargets_ > 0; ++i) {
-        Target* t = targets_[i].get();
+        Target* t = targets_[i];
         if (t->removed || t->paused || !t->update || t->updateFresh) continue;
         Ref<Node> keep(t->node);
         t->node->update(seconds);
     }
     for (size_t i = 0; i < n; ++i) {
-        if (i + 8 < n) __builtin_prefetch(targets_[i + 8].get());
+        if (i + 8 < n) __builtin_prefetch(targets_[i + 8]);
         if (i + 4 < n && !targets_[i + 4]->timers.empty()) __builtin_prefetch(targets_[i + 4]->timers.data());
-        Target* t = targets_[i].get();
+        Target* t = targets_[i];
         if (t->removed || t->paused || t->timers.empty()) continue;
         Ref<Node> keep(t->node);
         runTimers(*t, dt);
@@ -223,10 +231,12 @@ void Scheduler::flush()
         if (t->timers.empty() && !t->update) {
             t->removed = true;
             auto it = index_.find(t->node);
-            if (it != index_.end() && it->second == t.get()) index_.erase(it);
+            if (it != index_.end() && it->second == t) index_.erase(it);
         }
     }
-    std::erase_if(targets_, [](const std::unique_ptr<Target>& t) { return t->removed; });
+    for (Target* t : targets_)
+        if (t->removed) free_.push_back(t);
+    std::erase_if(targets_, [](const Target* t) { return t->removed; });
 }
 
 }  // namespace kf

@@ -18,7 +18,7 @@
 // pass); a timer or update scheduled during the walk waits for the next frame. The
 // target is kept alive while its callback runs, so a node may remove itself.
 // Node::~Node drops the node's entries.
-#include <memory>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -76,7 +76,7 @@ private:
         bool fresh;          // scheduled during the current walk: skip until it ends
     };
     struct Target {
-        Node* node;
+        Node* node = nullptr;
         std::vector<Timer> timers;
         bool paused = false;
         bool update = false;
@@ -87,11 +87,15 @@ private:
 
     Target* find(const Node* node) const;
     Target* findOrAdd(Node* node, bool paused);
+    Target* acquire();
     Timer* findTimer(Target* t, TimerFn fn) const;
     void runTimers(Target& t, Ticks dt);
     void flush();
 
-    std::vector<std::unique_ptr<Target>> targets_;
+    std::vector<Target*> targets_;  // in scheduling order
+    // Storage of the targets, reused through free_ (see ActionManager).
+    std::deque<Target> pool_;
+    std::vector<Target*> free_;
     std::unordered_map<const Node*, Target*> index_;
     size_t updateTargets_ = 0;  // targets with update(): the first pass is skipped when none
     int walking_ = 0;

@@ -415,6 +415,28 @@ TEST_F(ActionsTest, AnActionAlreadyRunningIsCopiedForASecondNode)
     EXPECT_EQ(other->getPositionX(), 10);
 }
 
+TEST_F(ActionsTest, ReusedEntriesStartClean)
+{
+    for (int round = 0; round < 3; ++round) {
+        Ref<Node> offStage = Node::create();
+        offStage->runAction(MoveBy::create(1.0f, {5, 0}));  // paused: not on stage
+        Ref<Node> quick = Node::create();
+        getRunningScene()->addChild(quick);
+        quick->runAction(Hide::create());
+        step();
+        offStage = nullptr;
+        quick->removeFromParent();
+        step();  // both entries free now
+        Ref<Node> fresh = Node::create();
+        getRunningScene()->addChild(fresh);
+        fresh->runAction(MoveBy::create(0.1f, {10, 0}));
+        advance(0.1);
+        EXPECT_EQ(fresh->getPositionX(), 10);
+        EXPECT_TRUE(fresh->isVisible());
+        fresh->removeFromParent();
+    }
+}
+
 TEST_F(ActionsTest, DestroyingANodeMidActionIsClean)
 {
     {

@@ -252,6 +252,33 @@ TEST_F(SchedulerTest, TimersOfANodeNotYetOnStageWaitForIt)
     EXPECT_EQ(t->dts.size(), 1u);
 }
 
+TEST_F(SchedulerTest, ReusedEntriesStartClean)
+{
+    // Entries of paused, finished and updating targets are recycled; a new
+    // target must not inherit their state.
+    for (int round = 0; round < 3; ++round) {
+        Ref<Ticker> offStage = Ticker::create();
+        offStage->schedule(&Ticker::other, 0.05f);  // paused: not on stage
+        offStage->scheduleUpdate();
+        Ticker* once = addTicker();
+        once->scheduleOnce(&Ticker::tick, kFrame);
+        step();
+        offStage = nullptr;
+        once->removeFromParent();
+        step();  // both entries free now
+        Ticker* fresh = addTicker();
+        fresh->schedule(&Ticker::tick, 0.05f);
+        Ref<Ticker> laterOffStage = Ticker::create();
+        laterOffStage->schedule(&Ticker::other, 0.05f);
+        advance(0.1);
+        EXPECT_EQ(fresh->dts.size(), 2u);
+        EXPECT_EQ(fresh->otherCount, 0);
+        EXPECT_TRUE(fresh->updates.empty());
+        EXPECT_EQ(laterOffStage->otherCount, 0);
+        fresh->removeFromParent();
+    }
+}
+
 TEST_F(SchedulerTest, TimersOnClassesWhereNodeIsNotTheFirstBase)
 {
     struct Other {
