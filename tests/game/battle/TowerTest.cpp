@@ -114,3 +114,39 @@ TEST(TowerFan, RowsWiderThanFiveShareTheFiveArrowSpread)
     EXPECT_FLOAT_EQ(seven.back(), -0.24f);
     for (size_t i = 1; i < seven.size(); ++i) EXPECT_NEAR(seven[i - 1] - seven[i], 0.08f, 1e-6);
 }
+
+// The chain bolt's next victim is the monster nearest to the one just hit,
+// not the next one in the field's order, and never one beyond the right edge.
+TEST_F(TowerTest, ChainBoltJumpsToTheNearestMonsterOnScreen)
+{
+    start();
+    Enemy* a = spawn(0);
+    Enemy* c = spawn(0);  // earlier in the field's order than b, but farther from a
+    Enemy* b = spawn(0);
+    hold(a, Vec2(300, 240));
+    hold(c, Vec2(330, 400));
+    hold(b, Vec2(400, 240));
+    Bullet* bolt = restingBullet(1, Vec2(290, 240), 20);
+    bolt->maxHits = 3;
+    advance(0.4);
+    EXPECT_FLOAT_EQ(a->hp, 110 - 20);
+    EXPECT_FLOAT_EQ(b->hp, 110 - 14);
+    EXPECT_NEAR(c->hp, 110 - 9.8, 1e-4);
+    EXPECT_TRUE(battle->bullets.empty());
+    endScene();
+
+    start();
+    Enemy* hit = spawn(0);
+    Enemy* beyond = spawn(0);  // nearest to the first victim, but off screen
+    Enemy* left = spawn(0);
+    hold(hit, Vec2(760, 240));
+    hold(beyond, Vec2(805, 240));
+    hold(left, Vec2(655, 240));  // where the jump is at the next pass (2000 points per second)
+    bolt = restingBullet(1, Vec2(750, 240), 20);
+    bolt->maxHits = 3;
+    advance(0.4);
+    EXPECT_FLOAT_EQ(hit->hp, 110 - 20);
+    EXPECT_FLOAT_EQ(left->hp, 110 - 14);
+    EXPECT_FLOAT_EQ(beyond->hp, 110);
+    EXPECT_TRUE(battle->bullets.empty());  // from `left` only `beyond` is left: the bolt ends
+}

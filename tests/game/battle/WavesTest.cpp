@@ -177,6 +177,11 @@ TEST_F(WavesTest, NoTreasureCarrierWithEightChestsOut)
     EXPECT_EQ(carriers(8), 0);
     EXPECT_EQ(carriers(12), 0);
     EXPECT_GT(carriers(7), 0);
+    // Chests lying on the field count as well.
+    for (int i = 0; i < 3; ++i) battle->chestMenu->addChild(kf::MenuItem::create());
+    EXPECT_EQ(carriers(5), 0);
+    EXPECT_GT(carriers(4), 0);
+    battle->chestMenu->removeAllChildren();
     // One at a time.
     battle->chestsCollected = 0;
     battle->treasureCarrierPresent = true;
@@ -199,4 +204,76 @@ TEST_F(WavesTest, AfterTheSpawnPhaseTheVictoryTestRunsEverySecond)
     EXPECT_EQ(battle->spawnedCount, counted);
     EXPECT_EQ(battle->monsters.size() <= monsters, true);
     EXPECT_FALSE(logContains("realTimeline=61,"));
+}
+
+// The generator's draws come in a fixed order, so a seeded battle spawns the
+// same monsters: single monsters draw their kind (and the redraw of kind 3),
+// then their lane, then the field's two spawn draws; a fifth stage draws its
+// boss's second, then its kind; the fill draws the treasure chance first,
+// then the formation.
+TEST_F(WavesTest, RandomDrawsComeInTheirOrder)
+{
+    useStage(3);
+    start();
+    long seed = 0;
+    std::vector<std::array<int, 3>> expected;
+    for (int redraws = 0; redraws == 0;) {
+        srand48(++seed);
+        expected.clear();
+        for (int i = 0; i < 8; ++i) {
+            long kind = lrand48() % 4;
+            if (kind == 3) {
+                kind = lrand48() % 3;
+                ++redraws;
+            }
+            const long lane = lrand48() % 7;
+            lrand48();  // the field's discarded draw
+            drand48();  // and its stopping-point spread
+            expected.push_back({int(kind), 800, int(400 - 45 * lane)});
+        }
+    }
+    srand48(seed);
+    EXPECT_EQ(spawnedBy([&] { battle->normalMarch(8); }), expected);
+
+    srand48(5);
+    const long a = lrand48(), b = lrand48();
+    srand48(5);
+    battle->initWaveInfo(15);
+    EXPECT_EQ(battle->waveMap,
+              (std::map<int, std::string>{{int(40 + a % 10), std::to_string(b % 7) + ",3,1,1,360,0"}}));
+
+    // The treasure carrier: after its 1-in-450 draw the generator restarts
+    // from the clock; the kind comes from the next draw, the lane after it.
+    setWallClock(1700000000);
+    srand48(1700000000);
+    const long d = lrand48();
+    const long lane = lrand48() % 7;
+    seed = 0;
+    for (srand48(seed); lrand48() % 450 != 1;) srand48(++seed);
+    srand48(seed);
+    EXPECT_EQ(spawnedBy([&] { battle->happyTime(); }),
+              (std::vector<std::array<int, 3>>{{d % 2 == 1 ? 7 : 8, 800, int(400 - 45 * lane)}}));
+    battle->monsters.back()->removeSelf();
+    EXPECT_FALSE(battle->treasureCarrierPresent);
+
+    // Stage 4 at second 11, 13 monsters behind: formations 0-3 spawn 7, 12,
+    // 8 and 12 of them, single monsters all 13.
+    battle->stage = 4;
+    battle->monsterPerSec = 25.0f / 60;
+    const size_t sizes[4] = {7, 12, 8, 12};
+    int formations = 0, singles = 0;
+    for (seed = 1; seed <= 30; ++seed) {
+        srand48(seed);
+        const long chance = lrand48();
+        const long r = lrand48() % 15;
+        if (chance % 450 == 1) continue;
+        battle->halfSecondTicks = 21;
+        battle->spawnedCount = -9;
+        srand48(seed);
+        EXPECT_EQ(spawnedBy([&] { battle->updateEnemy(0.5f); }).size(), r < 4 ? sizes[r] : 13u) << "seed " << seed;
+        (r < 4 ? formations : singles)++;
+        while (!battle->monsters.empty()) battle->monsters.back()->removeSelf();
+    }
+    EXPECT_GT(formations, 0);
+    EXPECT_GT(singles, 0);
 }
