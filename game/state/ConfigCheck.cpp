@@ -22,11 +22,14 @@ struct FieldRule {
 };
 
 // What the game reads from one section: at least `rows` rows (or entries,
-// or pages), each table row at least `fields` fields long.
+// or pages), each table row at least `fields` fields long. A table whose rows
+// are indexed into a saved level list has at most `maxRows` rows (0: no
+// limit), the length of that list.
 struct SectionRule {
     size_t rows = 0;
     size_t fields = 0;
     std::vector<FieldRule> checked;
+    size_t maxRows = 0;
 };
 
 std::vector<FieldRule> numbers(std::initializer_list<size_t> fields)
@@ -47,17 +50,21 @@ const SectionRule& ruleFor(size_t section)
     // monsters: 2 speed, 3 attack pause, 4 stopping distance, 5 damage, 6 hit
     // points, 7 per stage. Attributes, castle skills, spells, towers and
     // heroes: the value, price and level fields of the upgrade screen and the
-    // battle. Sign-in: 2 reward id, 3 amount, 4 caption.
+    // battle. Sign-in: 2 reward id, 3 amount, 4 caption. Attributes, castle
+    // skills, spells, towers and heroes have exactly as many rows as the
+    // record has levels for them (towers: 10 of the 20 entries of
+    // towerLevels; the other 10 are their unlock flags).
     static const SectionRule rules[kConfigSectionCount] = {
         {9, 8, numbers({2, 3, 4, 5, 6, 7})},
-        {5, 10, plus(numbers({2, 3, 4, 5, 6}), {{7, FieldKind::Pairs}})},
+        {5, 10, plus(numbers({2, 3, 4, 5, 6}), {{7, FieldKind::Pairs}}), 5},
         {17, 0, {}},
-        {5, 11, plus(numbers({2, 3, 4, 5, 6, 9}), {{7, FieldKind::Pairs}})},
-        {10, 14, plus(numbers({2, 3, 4, 5, 6, 7, 8, 11, 12}), {{9, FieldKind::Pairs}})},
+        {5, 11, plus(numbers({2, 3, 4, 5, 6, 9}), {{7, FieldKind::Pairs}}), 5},
+        {10, 14, plus(numbers({2, 3, 4, 5, 6, 7, 8, 11, 12}), {{9, FieldKind::Pairs}}), 10},
         {10, 15,
          plus(numbers({2, 3, 4, 5, 6, 7, 14}),
-              {{9, FieldKind::Pair}, {10, FieldKind::Pair}, {11, FieldKind::Pair}, {12, FieldKind::Pair}, {13, FieldKind::Pair}})},
-        {6, 15, numbers({4, 5, 6, 7, 8, 9, 11, 12})},
+              {{9, FieldKind::Pair}, {10, FieldKind::Pair}, {11, FieldKind::Pair}, {12, FieldKind::Pair}, {13, FieldKind::Pair}}),
+         10},
+        {6, 15, numbers({4, 5, 6, 7, 8, 9, 11, 12}), 6},
         {3, 0, {}},
         {8, 5, numbers({2, 3})},
         {39, 0, {}},
@@ -144,6 +151,9 @@ struct Checker {
         out << label(i) << ": table, " << t.size() << " rows, " << shortest << " to " << longest << " fields\n";
         if (t.size() < rule.rows)
             problem(label(i) + " has " + std::to_string(t.size()) + " rows, the game reads " + std::to_string(rule.rows));
+        if (rule.maxRows > 0 && t.size() > rule.maxRows)
+            problem(label(i) + " has " + std::to_string(t.size()) + " rows, the save record keeps levels for " +
+                    std::to_string(rule.maxRows));
         for (size_t r = 0; r < t.size() && rule.fields > 0; ++r)
             checkRow(i, "row " + std::to_string(r), t[r], rule.fields, rule.checked);
     }

@@ -100,13 +100,15 @@ public:
     int stage = 1;
     int coins = 2500;
     int crystals = 10;
-    std::vector<int> castleLevels;
-    std::vector<int> attributeLevels;
-    std::vector<int> magicLevels;
+    std::vector<int> castleLevels;     // 5: castle level, side towers, their level, thorns, repair
+    std::vector<int> attributeLevels;  // one per attributeTable row
+    std::vector<int> magicLevels;      // 10: [0] the mana pool, [1..9] spells; 0 = not owned
+    // 20 entries for the 10 rows of towerTable: [0..9] the tower levels
+    // (0 = not bought), [10..19] their unlock flags (1 = unlocked).
     std::vector<int> towerLevels;
-    std::vector<int> heroLevels;
-    std::vector<int> equipped;
-    std::vector<std::vector<int>> bag;
+    std::vector<int> heroLevels;  // one per heroTable row; 0 = not owned, -1 = not available
+    std::vector<int> equipped;    // tower, fire, ice and lightning spell rows (-1 = empty), hero
+    std::vector<std::vector<int>> bag;  // at least 42 slots of (item id, count); empty = (-1, 0)
     int signInDays = 0;
     int lastSignInDate = 19000101;
     int battleStorySeen = 0;

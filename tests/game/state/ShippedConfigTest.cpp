@@ -76,6 +76,10 @@ TEST_F(ShippedConfig, CheckerReportsWhatTheGameCannotRead)
         {with("30@1,270@10", "30@1"), "section 7 (shopTable) page 2 has 1 goods, the game reads 2"},
         {with("10@5000@0", "10@5000"), "section 7 (shopTable) page 1 good 0 has 2 fields, the game reads 3"},
         {with("7,day8,1002,3,Every day", "7,day8,1002"), "section 8 (signInTable) row 7 has 3 fields"},
+        // An eleventh tower would read its level from tower 0's unlock flag.
+        {with("Five bolts that bite like a dragon,0-3,4-2,1-2,2-2,3-1,2;",
+              "Five bolts that bite like a dragon,0-3,4-2,1-2,2-2,3-1,2|\n10,Extra,1,1,1,1,5,0,x,,,,,,2;"),
+         "section 5 (towerTable) has 11 rows, the save record keeps levels for 10"},
         // Cut after section 13's ";": the empty rest counts as one more section.
         {shipped.substr(0, shipped.find("#14 dialogTexts")), "has 15 sections, the game needs 19"},
     };
