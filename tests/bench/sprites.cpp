@@ -2,8 +2,8 @@
 // and fading on the 800 x 480 offscreen target. "Engine" runs them as a
 // scene graph through the director (update, traversal, transforms,
 // batching); "Raw" issues the same triangles straight to SDL_RenderGeometry
-// in one call per frame. "Ratio" reports engine fps / raw fps of this run
-// (target: at least 0.85).
+// in one call per frame. "Ratio" takes frames of both in turn and reports
+// engine fps / raw fps (target: at least 0.85).
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <map>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -62,17 +62,6 @@ kf::Ref<kf::Texture> picture()
     });
 }
 
-std::map<int, double>& engineFps()
-{
-    static std::map<int, double> m;
-    return m;
-}
-std::map<int, double>& rawFps()
-{
-    static std::map<int, double> m;
-    return m;
-}
-
 class Field : public kf::Layer {
 public:
     static kf::Ref<Field> create() { return kf::makeInit<Field>(); }
@@ -91,102 +80,139 @@ public:
     std::vector<kf::Ref<kf::Sprite>> sprites;
 };
 
-void Engine(benchmark::State& state)
-{
-    const int n = int(state.range(0));
-    auto renderer = kf::Renderer::createOffscreen(int(kW), int(kH));
-    kf::Director* d = kf::Director::getInstance();
-    d->reset();
-    d->setDesignResolutionSize({kW, kH});
-    d->setFrameSize({kW, kH});
-    d->setRenderer(renderer.get());
-    kf::Ref<kf::Texture> tex = picture();
-    kf::Ref<kf::Scene> scene = kf::Scene::create();
-    kf::Ref<Field> field = Field::create();
-    field->movers = makeMovers(n);
-    for (int i = 0; i < n; ++i) {
-        kf::Ref<kf::Sprite> s = kf::Sprite::createWithTexture(tex);
-        field->addChild(s);
-        field->sprites.push_back(s);
-    }
-    field->scheduleUpdate();
-    scene->addChild(field);
-    d->runWithScene(scene);
-    d->step(kDt);
-    auto start = std::chrono::steady_clock::now();
-    int64_t frames = 0;
-    for (auto _ : state) {
-        d->step(kDt);
-        ++frames;
-    }
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    engineFps()[n] = double(frames) / secs;
-    state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
-    state.counters["drawCalls"] = renderer->context().getDrawCalls();
-    d->reset();
-    d->setRenderer(nullptr);
-}
-
-void Raw(benchmark::State& state)
-{
-    const int n = int(state.range(0));
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, int(kW), int(kH), 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
-    kf::Ref<kf::Texture> pic = picture();
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(r, pic->getSurface());
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    std::vector<Mover> movers = makeMovers(n);
-    std::vector<SDL_Vertex> v(size_t(n) * 4);
-    std::vector<int> idx;
-    idx.reserve(size_t(n) * 6);
-    for (int i = 0; i < n; ++i)
-        for (int k : {0, 1, 2, 2, 1, 3}) idx.push_back(i * 4 + k);
-    const float cornersX[4] = {-16, 16, -16, 16}, cornersY[4] = {-16, -16, 16, 16};
-    const float u[4] = {0, 1, 0, 1}, w[4] = {1, 1, 0, 0};
-    auto start = std::chrono::steady_clock::now();
-    int64_t frames = 0;
-    for (auto _ : state) {
-        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-        SDL_RenderClear(r);
+// The scene-graph run: N sprites under a layer whose update moves them; a
+// frame is one director step (update, traversal, drawing).
+class EngineRun {
+public:
+    explicit EngineRun(int n) : renderer_(kf::Renderer::createOffscreen(int(kW), int(kH)))
+    {
+        kf::Director* d = kf::Director::getInstance();
+        d->reset();
+        d->setDesignResolutionSize({kW, kH});
+        d->setFrameSize({kW, kH});
+        d->setRenderer(renderer_.get());
+        kf::Ref<kf::Texture> tex = picture();
+        kf::Ref<kf::Scene> scene = kf::Scene::create();
+        kf::Ref<Field> field = Field::create();
+        field->movers = makeMovers(n);
         for (int i = 0; i < n; ++i) {
-            Mover& m = movers[size_t(i)];
+            kf::Ref<kf::Sprite> s = kf::Sprite::createWithTexture(tex);
+            field->addChild(s);
+            field->sprites.push_back(s);
+        }
+        field->scheduleUpdate();
+        scene->addChild(field);
+        d->runWithScene(scene);
+        d->step(kDt);
+    }
+    ~EngineRun()
+    {
+        kf::Director::getInstance()->reset();
+        kf::Director::getInstance()->setRenderer(nullptr);
+    }
+    void frame() { kf::Director::getInstance()->step(kDt); }
+    int drawCalls() const { return renderer_->context().getDrawCalls(); }
+
+private:
+    std::unique_ptr<kf::Renderer> renderer_;
+};
+
+// The same motion and triangles straight to SDL: one SDL_RenderGeometry
+// call per frame.
+class RawRun {
+public:
+    explicit RawRun(int n) : movers_(makeMovers(n)), v_(static_cast<size_t>(n) * 4)
+    {
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, int(kW), int(kH), 32, SDL_PIXELFORMAT_RGBA32);
+        r_ = SDL_CreateSoftwareRenderer(surface_);
+        pic_ = picture();
+        tex_ = SDL_CreateTextureFromSurface(r_, pic_->getSurface());
+        SDL_SetTextureBlendMode(tex_, SDL_BLENDMODE_BLEND);
+        idx_.reserve(static_cast<size_t>(n) * 6);
+        for (int i = 0; i < n; ++i)
+            for (int k : {0, 1, 2, 2, 1, 3}) idx_.push_back(i * 4 + k);
+    }
+    ~RawRun()
+    {
+        SDL_DestroyTexture(tex_);
+        SDL_DestroyRenderer(r_);
+        SDL_FreeSurface(surface_);
+    }
+    void frame()
+    {
+        static const float cx[4] = {-16, 16, -16, 16}, cy[4] = {-16, -16, 16, 16};
+        static const float u[4] = {0, 1, 0, 1}, w[4] = {1, 1, 0, 0};
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderClear(r_);
+        for (size_t i = 0; i < movers_.size(); ++i) {
+            Mover& m = movers_[i];
             move(m);
             float rad = m.angle * 3.14159265f / 180;
             float c = std::cos(rad), s = std::sin(rad);
             SDL_Color col{255, 255, 255, uint8_t(m.opacity)};
             for (int k = 0; k < 4; ++k) {
                 // Clockwise turn, y up, then to pixels (y down).
-                float x = m.x + c * cornersX[k] + s * cornersY[k];
-                float y = m.y - s * cornersX[k] + c * cornersY[k];
-                v[size_t(i * 4 + k)] = {{x, kH - y}, col, {u[k], w[k]}};
+                float x = m.x + c * cx[k] + s * cy[k];
+                float y = m.y - s * cx[k] + c * cy[k];
+                v_[i * 4 + size_t(k)] = {{x, kH - y}, col, {u[k], w[k]}};
             }
         }
-        SDL_RenderGeometry(r, tex, v.data(), int(v.size()), idx.data(), int(idx.size()));
-        ++frames;
+        SDL_RenderGeometry(r_, tex_, v_.data(), int(v_.size()), idx_.data(), int(idx_.size()));
     }
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    rawFps()[n] = double(frames) / secs;
-    state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
-    SDL_DestroyTexture(tex);
-    SDL_DestroyRenderer(r);
-    SDL_FreeSurface(surface);
+
+private:
+    std::vector<Mover> movers_;
+    std::vector<SDL_Vertex> v_;
+    std::vector<int> idx_;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* r_ = nullptr;
+    kf::Ref<kf::Texture> pic_;
+    SDL_Texture* tex_ = nullptr;
+};
+
+void Engine(benchmark::State& state)
+{
+    EngineRun run(int(state.range(0)));
+    for (auto _ : state) run.frame();
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["drawCalls"] = run.drawCalls();
 }
 
+void Raw(benchmark::State& state)
+{
+    RawRun run(int(state.range(0)));
+    for (auto _ : state) run.frame();
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Engine and raw frames taken in turn, so a machine busy with other work
+// slows both alike; reports both rates and their ratio.
 void Ratio(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(n);
-    double e = engineFps()[n], r = rawFps()[n];
-    state.counters["engineFps"] = e;
-    state.counters["rawFps"] = r;
-    state.counters["ratio"] = r > 0 ? e / r : 0;
+    const int frames = n >= 10000 ? 20 : 150;
+    EngineRun engine(n);
+    RawRun raw(n);
+    double engineSecs = 0, rawSecs = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < frames; ++i) {
+            auto t0 = std::chrono::steady_clock::now();
+            engine.frame();
+            auto t1 = std::chrono::steady_clock::now();
+            raw.frame();
+            auto t2 = std::chrono::steady_clock::now();
+            engineSecs += std::chrono::duration<double>(t1 - t0).count();
+            rawSecs += std::chrono::duration<double>(t2 - t1).count();
+        }
+    }
+    const double total = double(frames) * double(state.iterations());
+    state.counters["engineFps"] = total / engineSecs;
+    state.counters["rawFps"] = total / rawSecs;
+    state.counters["ratio"] = rawSecs / engineSecs;
 }
 
-BENCHMARK(Raw)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(Engine)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(Ratio)->Arg(1000)->Iterations(1);
-BENCHMARK(Raw)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(Engine)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(Ratio)->Arg(10000)->Iterations(1);
+BENCHMARK(Raw)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Engine)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ratio)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
