@@ -1,0 +1,21 @@
+# The desktop program's command line: help, wrong flags (exit code 2 with a
+# message naming the flag) and a headless run that writes a screenshot.
+if(TARGET keepfire)
+  set(kf_desktop_data ${CMAKE_BINARY_DIR}/desktop-test-data)
+  add_test(NAME keepfire_help COMMAND keepfire --help)
+  set_tests_properties(keepfire_help PROPERTIES PASS_REGULAR_EXPRESSION "usage: keepfire.*--screenshot FILE")
+  foreach(args "--bogus" "--frames" "--frames;x" "--frames;-3" "--scene;no-such-scene")
+    string(REPLACE ";" "_" name "${args}")
+    string(REGEX REPLACE "[^A-Za-z0-9_]" "" name "${name}")
+    add_test(NAME keepfire_wrong_flag_exits_2_${name}
+             COMMAND sh -c "\"$0\" \"$@\" 2>&1; echo \"exit code $?\"" $<TARGET_FILE:keepfire> --headless --data-dir ${kf_desktop_data} ${args})
+    # The message first, then the exit code the shell saw.
+    set_tests_properties(keepfire_wrong_flag_exits_2_${name} PROPERTIES
+      ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
+      PASS_REGULAR_EXPRESSION "keepfire: (unknown option|option '--frames' needs|bad value|unknown scene).*exit code 2\n")
+  endforeach()
+  add_test(NAME keepfire_headless_gallery_screenshot
+           COMMAND sh -c "rm -f \"$1\" && \"$0\" --headless --scene gallery --frames 120 --screenshot \"$1\" --data-dir \"$2\" && test -s \"$1\""
+                   $<TARGET_FILE:keepfire> ${CMAKE_BINARY_DIR}/gallery-screenshot.png ${kf_desktop_data})
+  set_tests_properties(keepfire_headless_gallery_screenshot PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")
+endif()
