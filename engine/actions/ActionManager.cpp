@@ -8,32 +8,11 @@ namespace kf {
 
 ActionManager::~ActionManager() { removeAllActions(); }
 
-ActionManager::Target* ActionManager::find(const Node* node) const
-{
-    auto it = index_.find(node);
-    return it == index_.end() ? nullptr : it->second;
-}
-
-ActionManager::Target* ActionManager::acquire()
-{
-    if (free_.empty()) return &pool_.emplace_back();
-    Target* t = free_.back();
-    free_.pop_back();
-    *t = Target{};
-    return t;
-}
-
 void ActionManager::addAction(Ref<Action> action, Node* target, bool paused)
 {
     if (!action || !target) return;
     Target* t = find(target);
-    if (!t) {
-        t = acquire();
-        t->node = target;
-        t->paused = paused;
-        targets_.push_back(t);
-        index_.emplace(target, t);
-    }
+    if (!t) t = targets_.add(target, paused);
     Action* a = action.get();
     t->slots.push_back(Slot{std::move(action), true, walking_ > 0});
     if (walking_) fresh_ = true;
@@ -77,26 +56,21 @@ void ActionManager::removeActionByTag(int tag, Node* target)
 
 void ActionManager::removeAllActionsFromTarget(Node* target)
 {
-    auto it = index_.find(target);
-    if (it == index_.end()) return;
-    Target* t = it->second;
-    index_.erase(it);
+    Target* t = targets_.detach(target);
+    if (!t) return;
     for (size_t i = 0; i < t->slots.size(); ++i) kill(t, i);
-    t->removed = true;
-    t->node = nullptr;
     dirty_ = true;
 }
 
 void ActionManager::removeAllActions()
 {
     ++walking_;  // stop() may call back in; nothing is erased until the next flush
-    for (size_t k = 0; k < targets_.size(); ++k) {
-        Target* t = targets_[k];
+    const std::vector<Target*>& order = targets_.order();
+    for (size_t k = 0; k < order.size(); ++k) {
+        Target* t = order[k];
         for (size_t i = 0; i < t->slots.size(); ++i) kill(t, i);
-        t->removed = true;
-        t->node = nullptr;
     }
-    index_.clear();
+    targets_.detachAll();
     dirty_ = true;
     --walking_;
 }
@@ -117,33 +91,24 @@ size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) cons
     return static_cast<size_t>(std::count_if(t->slots.begin(), t->slots.end(), [](const Slot& s) { return s.alive; }));
 }
 
-void ActionManager::pauseTarget(Node* target)
-{
-    if (Target* t = find(target)) t->paused = true;
-}
+void ActionManager::pauseTarget(Node* target) { targets_.setPaused(target, true); }
 
-void ActionManager::resumeTarget(Node* target)
-{
-    if (Target* t = find(target)) t->paused = false;
-}
+void ActionManager::resumeTarget(Node* target) { targets_.setPaused(target, false); }
 
-bool ActionManager::isTargetPaused(const Node* target) const
-{
-    Target* t = find(target);
-    return t && t->paused;
-}
+bool ActionManager::isTargetPaused(const Node* target) const { return targets_.isPaused(target); }
 
 void ActionManager::update(Ticks dt)
 {
     if (dt < 0) dt = 0;
     flush();
     ++walking_;
-    const size_t n = targets_.size();
+    const std::vector<Target*>& order = targets_.order();
+    const size_t n = order.size();
     for (size_t k = 0; k < n; ++k) {
         // The walk is a chain of pointers per node; fetch the next ones early.
-        if (k + 8 < n) __builtin_prefetch(targets_[k + 8]);
-        if (k + 4 < n && !targets_[k + 4]->slots.empty()) __builtin_prefetch(targets_[k + 4]->slots.front().action.get());
-        Target* t = targets_[k];
+        if (k + 8 < n) __builtin_prefetch(order[k + 8]);
+        if (k + 4 < n && !order[k + 4]->slots.empty()) __builtin_prefetch(order[k + 4]->slots.front().action.get());
+        Target* t = order[k];
         if (t->removed || t->paused) continue;
         Ref<Node> keep(t->node);
         // Indexes: an action may start another on this node, moving the vector.
@@ -163,7 +128,7 @@ void ActionManager::flush()
 {
     if (walking_) return;
     if (fresh_) {
-        for (auto& t : targets_)
+        for (Target* t : targets_.order())
             for (Slot& s : t->slots) s.fresh = false;
         fresh_ = false;
     }
@@ -172,21 +137,15 @@ void ActionManager::flush()
     // Dropping an action may destroy things whose destructors reach back in;
     // collect first, release after the lists are consistent.
     std::vector<Ref<Action>> dropped;
-    for (auto& t : targets_) {
+    for (Target* t : targets_.order()) {
         if (!t->dirty && !t->removed) continue;
         t->dirty = false;
         for (Slot& s : t->slots)
             if (!s.alive) dropped.push_back(std::move(s.action));
         std::erase_if(t->slots, [](const Slot& s) { return !s.alive; });
-        if (t->slots.empty() && !t->removed) {
-            t->removed = true;
-            auto it = index_.find(t->node);
-            if (it != index_.end() && it->second == t) index_.erase(it);
-        }
+        if (t->slots.empty() && !t->removed) targets_.forget(t);
     }
-    for (Target* t : targets_)
-        if (t->removed) free_.push_back(t);
-    std::erase_if(targets_, [](const Target* t) { return t->removed; });
+    targets_.recycle();
     ++walking_;
     dropped.clear();
     --walking_;

@@ -9,11 +9,10 @@
 // down many nodes costs one pass, not one per node. An action started during
 // the walk takes its first step in the next frame. A node is kept alive while
 // its actions are stepped.
-#include <deque>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/actions/Action.h"
+#include "engine/scene/TargetTable.h"
 
 namespace kf {
 
@@ -54,17 +53,11 @@ private:
         bool removed = false;
         bool dirty = false;
     };
-    Target* find(const Node* node) const;
-    Target* acquire();
+    Target* find(const Node* node) const { return targets_.find(node); }
     void kill(Target* t, size_t i);
     void flush();
 
-    std::vector<Target*> targets_;  // in the order targets got their first action
-    // Storage of the targets, reused through free_: targets made one after
-    // another sit side by side, which the per-frame walk is quick to read.
-    std::deque<Target> pool_;
-    std::vector<Target*> free_;
-    std::unordered_map<const Node*, Target*> index_;
+    TargetTable<Target> targets_;  // walked in the order targets got their first action
     int walking_ = 0;
     bool dirty_ = false;
     bool fresh_ = false;

@@ -6,30 +6,10 @@ namespace kf {
 
 Scheduler::~Scheduler() = default;
 
-Scheduler::Target* Scheduler::find(const Node* node) const
-{
-    auto it = index_.find(node);
-    return it == index_.end() ? nullptr : it->second;
-}
-
 Scheduler::Target* Scheduler::findOrAdd(Node* node, bool paused)
 {
     if (Target* t = find(node)) return t;
-    Target* t = acquire();
-    t->node = node;
-    t->paused = paused;
-    targets_.push_back(t);
-    index_.emplace(node, t);
-    return t;
-}
-
-Scheduler::Target* Scheduler::acquire()
-{
-    if (free_.empty()) return &pool_.emplace_back();
-    Target* t = free_.back();
-    free_.pop_back();
-    *t = Target{};
-    return t;
+    return targets_.add(node, paused);
 }
 
 Scheduler::Timer* Scheduler::findTimer(Target* t, TimerFn fn) const
@@ -106,44 +86,26 @@ bool Scheduler::isUpdateScheduled(const Node* target) const
 
 void Scheduler::unscheduleAllForTarget(Node* target)
 {
-    auto it = index_.find(target);
-    if (it == index_.end()) return;
-    Target* t = it->second;
-    index_.erase(it);
+    Target* t = targets_.detach(target);
+    if (!t) return;
     if (t->update) --updateTargets_;
     t->update = false;
-    t->removed = true;
-    t->node = nullptr;
     dirty_ = true;
 }
 
 void Scheduler::unscheduleAll()
 {
-    for (auto& t : targets_) {
-        t->removed = true;
-        t->update = false;
-        t->node = nullptr;
-    }
+    for (Target* t : targets_.order()) t->update = false;
+    targets_.detachAll();
     updateTargets_ = 0;
-    index_.clear();
     dirty_ = true;
 }
 
-void Scheduler::pauseTarget(Node* target)
-{
-    if (Target* t = find(target)) t->paused = true;
-}
+void Scheduler::pauseTarget(Node* target) { targets_.setPaused(target, true); }
 
-void Scheduler::resumeTarget(Node* target)
-{
-    if (Target* t = find(target)) t->paused = false;
-}
+void Scheduler::resumeTarget(Node* target) { targets_.setPaused(target, false); }
 
-bool Scheduler::isTargetPaused(const Node* target) const
-{
-    Target* t = find(target);
-    return t && t->paused;
-}
+bool Scheduler::isTargetPaused(const Node* target) const { return targets_.isPaused(target); }
 
 void Scheduler::update(Ticks dt)
 {
@@ -152,17 +114,18 @@ void Scheduler::update(Ticks dt)
     flush();
     ++walking_;
     // Targets added during the walk sit past `n` and wait for the next frame.
-    const size_t n = targets_.size();
+    const std::vector<Target*>& order = targets_.order();
+    const size_t n = order.size();
     for (size_t i = 0; i < n && updateTargets_ > 0; ++i) {
-        Target* t = targets_[i];
+        Target* t = order[i];
         if (t->removed || t->paused || !t->update || t->updateFresh) continue;
         Ref<Node> keep(t->node);
         t->node->update(seconds);
     }
     for (size_t i = 0; i < n; ++i) {
-        if (i + 8 < n) __builtin_prefetch(targets_[i + 8]);
-        if (i + 4 < n && !targets_[i + 4]->timers.empty()) __builtin_prefetch(targets_[i + 4]->timers.data());
-        Target* t = targets_[i];
+        if (i + 8 < n) __builtin_prefetch(order[i + 8]);
+        if (i + 4 < n && !order[i + 4]->timers.empty()) __builtin_prefetch(order[i + 4]->timers.data());
+        Target* t = order[i];
         if (t->removed || t->paused || t->timers.empty()) continue;
         Ref<Node> keep(t->node);
         runTimers(*t, dt);
@@ -216,7 +179,7 @@ void Scheduler::flush()
 {
     if (walking_) return;
     if (fresh_) {
-        for (auto& t : targets_) {
+        for (Target* t : targets_.order()) {
             t->updateFresh = false;
             for (Timer& tm : t->timers) tm.fresh = false;
         }
@@ -224,19 +187,13 @@ void Scheduler::flush()
     }
     if (!dirty_) return;
     dirty_ = false;
-    for (auto& t : targets_) {
+    for (Target* t : targets_.order()) {
         if (t->removed || !t->dirty) continue;
         t->dirty = false;
         std::erase_if(t->timers, [](const Timer& tm) { return tm.removed; });
-        if (t->timers.empty() && !t->update) {
-            t->removed = true;
-            auto it = index_.find(t->node);
-            if (it != index_.end() && it->second == t) index_.erase(it);
-        }
+        if (t->timers.empty() && !t->update) targets_.forget(t);
     }
-    for (Target* t : targets_)
-        if (t->removed) free_.push_back(t);
-    std::erase_if(targets_, [](const Target* t) { return t->removed; });
+    targets_.recycle();
 }
 
 }  // namespace kf

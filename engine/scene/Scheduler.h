@@ -18,12 +18,11 @@
 // pass); a timer or update scheduled during the walk waits for the next frame. The
 // target is kept alive while its callback runs, so a node may remove itself.
 // Node::~Node drops the node's entries.
-#include <deque>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Ticks.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/TargetTable.h"
 
 namespace kf {
 
@@ -85,18 +84,13 @@ private:
         bool dirty = false;    // has removed timers to flush
     };
 
-    Target* find(const Node* node) const;
+    Target* find(const Node* node) const { return targets_.find(node); }
     Target* findOrAdd(Node* node, bool paused);
-    Target* acquire();
     Timer* findTimer(Target* t, TimerFn fn) const;
     void runTimers(Target& t, Ticks dt);
     void flush();
 
-    std::vector<Target*> targets_;  // in scheduling order
-    // Storage of the targets, reused through free_ (see ActionManager).
-    std::deque<Target> pool_;
-    std::vector<Target*> free_;
-    std::unordered_map<const Node*, Target*> index_;
+    TargetTable<Target> targets_;  // walked in scheduling order
     size_t updateTargets_ = 0;  // targets with update(): the first pass is skipped when none
     int walking_ = 0;
     bool dirty_ = false;
