@@ -10,7 +10,10 @@ void Action::startWithTarget(Node* target)
     ++starts_;
 }
 
-void Action::stop() { target_ = nullptr; }
+void Action::stop()
+{
+    target_ = nullptr;
+}
 
 void FiniteTimeAction::setDuration(float d)
 {

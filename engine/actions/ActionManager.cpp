@@ -6,7 +6,10 @@
 
 namespace kf {
 
-ActionManager::~ActionManager() { removeAllActions(); }
+ActionManager::~ActionManager()
+{
+    removeAllActions();
+}
 
 void ActionManager::addAction(Ref<Action> action, Node* target, bool paused)
 {
@@ -88,14 +91,24 @@ size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) cons
 {
     Target* t = find(target);
     if (!t) return 0;
-    return static_cast<size_t>(std::count_if(t->slots.begin(), t->slots.end(), [](const Slot& s) { return s.alive; }));
+    return static_cast<size_t>(
+        std::count_if(t->slots.begin(), t->slots.end(), [](const Slot& s) { return s.alive; }));
 }
 
-void ActionManager::pauseTarget(Node* target) { targets_.setPaused(target, true); }
+void ActionManager::pauseTarget(Node* target)
+{
+    targets_.setPaused(target, true);
+}
 
-void ActionManager::resumeTarget(Node* target) { targets_.setPaused(target, false); }
+void ActionManager::resumeTarget(Node* target)
+{
+    targets_.setPaused(target, false);
+}
 
-bool ActionManager::isTargetPaused(const Node* target) const { return targets_.isPaused(target); }
+bool ActionManager::isTargetPaused(const Node* target) const
+{
+    return targets_.isPaused(target);
+}
 
 void ActionManager::update(Ticks dt)
 {
@@ -107,7 +120,8 @@ void ActionManager::update(Ticks dt)
     for (size_t k = 0; k < n; ++k) {
         // The walk is a chain of pointers per node; fetch the next ones early.
         if (k + 8 < n) __builtin_prefetch(order[k + 8]);
-        if (k + 4 < n && !order[k + 4]->slots.empty()) __builtin_prefetch(order[k + 4]->slots.front().action.get());
+        if (k + 4 < n && !order[k + 4]->slots.empty())
+            __builtin_prefetch(order[k + 4]->slots.front().action.get());
         Target* t = order[k];
         if (t->removed || t->paused) continue;
         Ref<Node> keep(t->node);

@@ -81,6 +81,9 @@ void Animate::showFrameAt(Ticks at)
     target_->setAnimationFrame(frames[static_cast<size_t>(k % n)].get());
 }
 
-Ref<Action> Animate::clone() const { return create(animation_); }
+Ref<Action> Animate::clone() const
+{
+    return create(animation_);
+}
 
 }  // namespace kf

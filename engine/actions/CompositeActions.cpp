@@ -92,7 +92,10 @@ Ticks Sequence::advance(Ticks dt)
     return dt;
 }
 
-Ref<Action> Sequence::clone() const { return create(cloneAll(steps_)); }
+Ref<Action> Sequence::clone() const
+{
+    return create(cloneAll(steps_));
+}
 
 // Spawn ---------------------------------------------------------------------
 
@@ -151,7 +154,10 @@ Ticks Spawn::advance(Ticks dt)
     return dt - use;
 }
 
-Ref<Action> Spawn::clone() const { return create(cloneAll(parts_)); }
+Ref<Action> Spawn::clone() const
+{
+    return create(cloneAll(parts_));
+}
 
 // Repeat --------------------------------------------------------------------
 
@@ -211,7 +217,10 @@ Ticks Repeat::advance(Ticks dt)
     return dt;
 }
 
-Ref<Action> Repeat::clone() const { return create(inner_ ? inner_->cloneFinite() : nullptr, times_); }
+Ref<Action> Repeat::clone() const
+{
+    return create(inner_ ? inner_->cloneFinite() : nullptr, times_);
+}
 
 // RepeatForever -------------------------------------------------------------
 
@@ -251,6 +260,9 @@ Ticks RepeatForever::advance(Ticks dt)
     }
 }
 
-Ref<Action> RepeatForever::clone() const { return create(inner_ ? inner_->cloneFinite() : nullptr); }
+Ref<Action> RepeatForever::clone() const
+{
+    return create(inner_ ? inner_->cloneFinite() : nullptr);
+}
 
 }  // namespace kf

@@ -26,8 +26,10 @@ void EaseAction::stop()
     ActionInterval::stop();
 }
 
-void EaseAction::update(float progress) { inner_->update(progress >= 1 ? 1.0f : ease(progress)); }
-
+void EaseAction::update(float progress)
+{
+    inner_->update(progress >= 1 ? 1.0f : ease(progress));
+}
 
 Ref<EaseIn> EaseIn::create(Ref<ActionInterval> action, float rate)
 {
@@ -36,8 +38,14 @@ Ref<EaseIn> EaseIn::create(Ref<ActionInterval> action, float rate)
     e->rate_ = rate;
     return e;
 }
-float EaseIn::ease(float t) const { return std::pow(t, rate_); }
-Ref<Action> EaseIn::clone() const { return create(inner_->cloneInterval(), rate_); }
+float EaseIn::ease(float t) const
+{
+    return std::pow(t, rate_);
+}
+Ref<Action> EaseIn::clone() const
+{
+    return create(inner_->cloneInterval(), rate_);
+}
 
 Ref<EaseOut> EaseOut::create(Ref<ActionInterval> action, float rate)
 {
@@ -46,8 +54,14 @@ Ref<EaseOut> EaseOut::create(Ref<ActionInterval> action, float rate)
     e->rate_ = rate;
     return e;
 }
-float EaseOut::ease(float t) const { return std::pow(t, 1 / rate_); }
-Ref<Action> EaseOut::clone() const { return create(inner_->cloneInterval(), rate_); }
+float EaseOut::ease(float t) const
+{
+    return std::pow(t, 1 / rate_);
+}
+Ref<Action> EaseOut::clone() const
+{
+    return create(inner_->cloneInterval(), rate_);
+}
 
 Ref<EaseInOut> EaseInOut::create(Ref<ActionInterval> action, float rate)
 {
@@ -62,7 +76,10 @@ float EaseInOut::ease(float t) const
     if (t < 1) return 0.5f * std::pow(t, rate_);
     return 1.0f - 0.5f * std::pow(2 - t, rate_);
 }
-Ref<Action> EaseInOut::clone() const { return create(inner_->cloneInterval(), rate_); }
+Ref<Action> EaseInOut::clone() const
+{
+    return create(inner_->cloneInterval(), rate_);
+}
 
 Ref<EaseElasticOut> EaseElasticOut::create(Ref<ActionInterval> action, float period)
 {
@@ -78,6 +95,9 @@ float EaseElasticOut::ease(float t) const
     const float twoPi = 2 * std::numbers::pi_v<float>;
     return std::pow(2.0f, -10 * t) * std::sin((t - s) * twoPi / period_) + 1;
 }
-Ref<Action> EaseElasticOut::clone() const { return create(inner_->cloneInterval(), period_); }
+Ref<Action> EaseElasticOut::clone() const
+{
+    return create(inner_->cloneInterval(), period_);
+}
 
 }  // namespace kf

@@ -4,11 +4,23 @@
 
 namespace kf {
 
-Ref<Show> Show::create() { return adoptRef(new Show()); }
-void Show::execute() { target_->setVisible(true); }
+Ref<Show> Show::create()
+{
+    return adoptRef(new Show());
+}
+void Show::execute()
+{
+    target_->setVisible(true);
+}
 
-Ref<Hide> Hide::create() { return adoptRef(new Hide()); }
-void Hide::execute() { target_->setVisible(false); }
+Ref<Hide> Hide::create()
+{
+    return adoptRef(new Hide());
+}
+void Hide::execute()
+{
+    target_->setVisible(false);
+}
 
 Ref<CallFunc> CallFunc::create(Callback<> cb)
 {
@@ -16,7 +28,10 @@ Ref<CallFunc> CallFunc::create(Callback<> cb)
     r->cb_ = std::move(cb);
     return r;
 }
-void CallFunc::execute() { cb_(); }
+void CallFunc::execute()
+{
+    cb_();
+}
 
 Ref<CallFuncN> CallFuncN::create(Callback<Node*> cb)
 {
@@ -24,9 +39,18 @@ Ref<CallFuncN> CallFuncN::create(Callback<Node*> cb)
     r->cb_ = std::move(cb);
     return r;
 }
-void CallFuncN::execute() { cb_(target_); }
+void CallFuncN::execute()
+{
+    cb_(target_);
+}
 
-Ref<RemoveSelf> RemoveSelf::create() { return adoptRef(new RemoveSelf()); }
-void RemoveSelf::execute() { target_->removeFromParent(true); }
+Ref<RemoveSelf> RemoveSelf::create()
+{
+    return adoptRef(new RemoveSelf());
+}
+void RemoveSelf::execute()
+{
+    target_->removeFromParent(true);
+}
 
 }  // namespace kf

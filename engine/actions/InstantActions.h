@@ -29,7 +29,10 @@ protected:
 class CallFunc : public ActionInstant {
 public:
     static Ref<CallFunc> create(Callback<> cb);
-    static Ref<CallFunc> create(std::function<void()> fn) { return create(Callback<>::fromFunction(std::move(fn))); }
+    static Ref<CallFunc> create(std::function<void()> fn)
+    {
+        return create(Callback<>::fromFunction(std::move(fn)));
+    }
     Ref<Action> clone() const override { return create(cb_); }
 
 protected:

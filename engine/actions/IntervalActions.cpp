@@ -9,7 +9,10 @@ namespace kf {
 namespace {
 
 // Exactly b at the end (a + (b - a) * 1 may round off); eases may pass 1.
-float lerp(float a, float b, float t) { return t == 1 ? b : a + (b - a) * t; }
+float lerp(float a, float b, float t)
+{
+    return t == 1 ? b : a + (b - a) * t;
+}
 
 uint8_t lerpByte(uint8_t a, uint8_t b, float t)
 {
@@ -52,7 +55,10 @@ void MoveTo::update(float t)
     }
     target_->setPosition(start_ + (end_ - start_) * t);
 }
-Ref<Action> MoveTo::clone() const { return create(duration_, end_); }
+Ref<Action> MoveTo::clone() const
+{
+    return create(duration_, end_);
+}
 
 Ref<MoveBy> MoveBy::create(float duration, Vec2 delta)
 {
@@ -79,9 +85,15 @@ void MoveBy::update(float t)
     target_->setPosition(want);
     previous_ = want;
 }
-Ref<Action> MoveBy::clone() const { return create(duration_, delta_); }
+Ref<Action> MoveBy::clone() const
+{
+    return create(duration_, delta_);
+}
 
-Ref<ScaleTo> ScaleTo::create(float duration, float scale) { return create(duration, scale, scale); }
+Ref<ScaleTo> ScaleTo::create(float duration, float scale)
+{
+    return create(duration, scale, scale);
+}
 Ref<ScaleTo> ScaleTo::create(float duration, float sx, float sy)
 {
     Ref<ScaleTo> r = adoptRef(new ScaleTo());
@@ -96,10 +108,19 @@ void ScaleTo::startWithTarget(Node* target)
     startX_ = target->getScaleX();
     startY_ = target->getScaleY();
 }
-void ScaleTo::update(float t) { target_->setScale(lerp(startX_, endX_, t), lerp(startY_, endY_, t)); }
-Ref<Action> ScaleTo::clone() const { return create(duration_, endX_, endY_); }
+void ScaleTo::update(float t)
+{
+    target_->setScale(lerp(startX_, endX_, t), lerp(startY_, endY_, t));
+}
+Ref<Action> ScaleTo::clone() const
+{
+    return create(duration_, endX_, endY_);
+}
 
-Ref<ScaleBy> ScaleBy::create(float duration, float factor) { return create(duration, factor, factor); }
+Ref<ScaleBy> ScaleBy::create(float duration, float factor)
+{
+    return create(duration, factor, factor);
+}
 Ref<ScaleBy> ScaleBy::create(float duration, float fx, float fy)
 {
     Ref<ScaleBy> r = adoptRef(new ScaleBy());
@@ -114,7 +135,10 @@ void ScaleBy::startWithTarget(Node* target)
     endX_ = startX_ * byX_;
     endY_ = startY_ * byY_;
 }
-Ref<Action> ScaleBy::clone() const { return create(duration_, byX_, byY_); }
+Ref<Action> ScaleBy::clone() const
+{
+    return create(duration_, byX_, byY_);
+}
 
 Ref<RotateTo> RotateTo::create(float duration, float degrees)
 {
@@ -131,8 +155,14 @@ void RotateTo::startWithTarget(Node* target)
     if (diff_ > 180) diff_ -= 360;
     if (diff_ < -180) diff_ += 360;
 }
-void RotateTo::update(float t) { target_->setRotation(start_ + diff_ * t); }
-Ref<Action> RotateTo::clone() const { return create(duration_, end_); }
+void RotateTo::update(float t)
+{
+    target_->setRotation(start_ + diff_ * t);
+}
+Ref<Action> RotateTo::clone() const
+{
+    return create(duration_, end_);
+}
 
 Ref<RotateBy> RotateBy::create(float duration, float degrees)
 {
@@ -146,8 +176,14 @@ void RotateBy::startWithTarget(Node* target)
     ActionInterval::startWithTarget(target);
     start_ = target->getRotation();
 }
-void RotateBy::update(float t) { target_->setRotation(start_ + by_ * t); }
-Ref<Action> RotateBy::clone() const { return create(duration_, by_); }
+void RotateBy::update(float t)
+{
+    target_->setRotation(start_ + by_ * t);
+}
+Ref<Action> RotateBy::clone() const
+{
+    return create(duration_, by_);
+}
 
 Ref<FadeTo> FadeTo::create(float duration, uint8_t opacity)
 {
@@ -161,8 +197,14 @@ void FadeTo::startWithTarget(Node* target)
     ActionInterval::startWithTarget(target);
     start_ = target->getOpacity();
 }
-void FadeTo::update(float t) { target_->setOpacity(lerpByte(start_, end_, t)); }
-Ref<Action> FadeTo::clone() const { return create(duration_, end_); }
+void FadeTo::update(float t)
+{
+    target_->setOpacity(lerpByte(start_, end_, t));
+}
+Ref<Action> FadeTo::clone() const
+{
+    return create(duration_, end_);
+}
 
 Ref<FadeIn> FadeIn::create(float duration)
 {
@@ -170,8 +212,14 @@ Ref<FadeIn> FadeIn::create(float duration)
     r->setDuration(duration);
     return r;
 }
-void FadeIn::update(float t) { target_->setOpacity(lerpByte(0, 255, t)); }
-Ref<Action> FadeIn::clone() const { return create(duration_); }
+void FadeIn::update(float t)
+{
+    target_->setOpacity(lerpByte(0, 255, t));
+}
+Ref<Action> FadeIn::clone() const
+{
+    return create(duration_);
+}
 
 Ref<FadeOut> FadeOut::create(float duration)
 {
@@ -179,8 +227,14 @@ Ref<FadeOut> FadeOut::create(float duration)
     r->setDuration(duration);
     return r;
 }
-void FadeOut::update(float t) { target_->setOpacity(lerpByte(255, 0, t)); }
-Ref<Action> FadeOut::clone() const { return create(duration_); }
+void FadeOut::update(float t)
+{
+    target_->setOpacity(lerpByte(255, 0, t));
+}
+Ref<Action> FadeOut::clone() const
+{
+    return create(duration_);
+}
 
 Ref<TintTo> TintTo::create(float duration, uint8_t r, uint8_t g, uint8_t b)
 {
@@ -196,9 +250,13 @@ void TintTo::startWithTarget(Node* target)
 }
 void TintTo::update(float t)
 {
-    target_->setColor({lerpByte(start_.r, end_.r, t), lerpByte(start_.g, end_.g, t), lerpByte(start_.b, end_.b, t)});
+    target_->setColor(
+        {lerpByte(start_.r, end_.r, t), lerpByte(start_.g, end_.g, t), lerpByte(start_.b, end_.b, t)});
 }
-Ref<Action> TintTo::clone() const { return create(duration_, end_); }
+Ref<Action> TintTo::clone() const
+{
+    return create(duration_, end_);
+}
 
 Ref<Blink> Blink::create(float duration, unsigned times)
 {
@@ -224,7 +282,10 @@ void Blink::update(float t)
     const float m = std::fmod(t, slice);
     target_->setVisible(m > slice / 2);
 }
-Ref<Action> Blink::clone() const { return create(duration_, times_); }
+Ref<Action> Blink::clone() const
+{
+    return create(duration_, times_);
+}
 
 Ref<DelayTime> DelayTime::create(float duration)
 {
@@ -232,7 +293,10 @@ Ref<DelayTime> DelayTime::create(float duration)
     r->setDuration(duration);
     return r;
 }
-Ref<Action> DelayTime::clone() const { return create(duration_); }
+Ref<Action> DelayTime::clone() const
+{
+    return create(duration_);
+}
 
 Ref<Shake> Shake::create(float duration, float amplitude)
 {
@@ -262,6 +326,9 @@ void Shake::update(float t)
     }
     target_->setPosition(origin_ + Vec2(jitter() * amplitude_, jitter() * amplitude_));
 }
-Ref<Action> Shake::clone() const { return create(duration_, amplitude_); }
+Ref<Action> Shake::clone() const
+{
+    return create(duration_, amplitude_);
+}
 
 }  // namespace kf

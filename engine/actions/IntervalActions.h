@@ -108,7 +108,10 @@ public:
 class TintTo : public ActionInterval {
 public:
     static Ref<TintTo> create(float duration, uint8_t r, uint8_t g, uint8_t b);
-    static Ref<TintTo> create(float duration, Color3B color) { return create(duration, color.r, color.g, color.b); }
+    static Ref<TintTo> create(float duration, Color3B color)
+    {
+        return create(duration, color.r, color.g, color.b);
+    }
     void startWithTarget(Node* target) override;
     void update(float progress) override;
     Ref<Action> clone() const override;

@@ -18,6 +18,9 @@ inline Ticks toTicks(double seconds)
     return static_cast<Ticks>(std::llround(seconds * static_cast<double>(kTicksPerSecond)));
 }
 
-inline double ticksToSeconds(Ticks t) { return static_cast<double>(t) / static_cast<double>(kTicksPerSecond); }
+inline double ticksToSeconds(Ticks t)
+{
+    return static_cast<double>(t) / static_cast<double>(kTicksPerSecond);
+}
 
 }  // namespace kf

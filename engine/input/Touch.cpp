@@ -69,7 +69,10 @@ void TouchDispatcher::removeAllHandlers()
     if (!dispatching_) compact();
 }
 
-bool TouchDispatcher::hasHandler(const TouchHandler* handler) const { return find(handler) != nullptr; }
+bool TouchDispatcher::hasHandler(const TouchHandler* handler) const
+{
+    return find(handler) != nullptr;
+}
 
 void TouchDispatcher::setPriority(TouchHandler* handler, int priority)
 {
@@ -98,7 +101,8 @@ void TouchDispatcher::compact()
 const TouchDispatcher::Entry* TouchDispatcher::live(const Claim& c) const
 {
     for (auto& e : entries_)
-        if (e.handler == c.handler && e.order == c.order) return (!e.removed && ownerRunning(e.owner)) ? &e : nullptr;
+        if (e.handler == c.handler && e.order == c.order)
+            return (!e.removed && ownerRunning(e.owner)) ? &e : nullptr;
     return nullptr;
 }
 
@@ -131,7 +135,8 @@ void TouchDispatcher::touchBegan(int id, Vec2 p)
         if (swallows) break;
     }
     --dispatching_;
-    if (a->claimedBy.empty()) std::erase_if(active_, [a](const std::unique_ptr<Active>& x) { return x.get() == a; });
+    if (a->claimedBy.empty())
+        std::erase_if(active_, [a](const std::unique_ptr<Active>& x) { return x.get() == a; });
     compact();
 }
 
@@ -140,9 +145,15 @@ void TouchDispatcher::touchMoved(int id, Vec2 p)
     if (Active* a = findActive(id)) deliver(a, p, Phase::Moved);
 }
 
-void TouchDispatcher::touchEnded(int id, Vec2 p) { endOrCancel(id, p, false); }
+void TouchDispatcher::touchEnded(int id, Vec2 p)
+{
+    endOrCancel(id, p, false);
+}
 
-void TouchDispatcher::touchCancelled(int id, Vec2 p) { endOrCancel(id, p, true); }
+void TouchDispatcher::touchCancelled(int id, Vec2 p)
+{
+    endOrCancel(id, p, true);
+}
 
 void TouchDispatcher::endOrCancel(int id, Vec2 p, bool cancelled)
 {
@@ -165,9 +176,15 @@ void TouchDispatcher::deliver(Active* a, Vec2 p, Phase phase)
         if (!e) continue;
         Ref<Node> keep(e->owner.get());
         switch (phase) {
-        case Phase::Moved: e->handler->onTouchMoved(&a->touch); break;
-        case Phase::Ended: e->handler->onTouchEnded(&a->touch); break;
-        case Phase::Cancelled: e->handler->onTouchCancelled(&a->touch); break;
+            case Phase::Moved:
+                e->handler->onTouchMoved(&a->touch);
+                break;
+            case Phase::Ended:
+                e->handler->onTouchEnded(&a->touch);
+                break;
+            case Phase::Cancelled:
+                e->handler->onTouchCancelled(&a->touch);
+                break;
         }
     }
     --dispatching_;

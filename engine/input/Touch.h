@@ -101,8 +101,8 @@ private:
     // Moves the touch to p and hands it to every live claimer.
     void deliver(Active* a, Vec2 p, Phase phase);
 
-    std::vector<Entry> entries_;   // sorted by (priority, order)
-    std::vector<Entry> pending_;   // added during a dispatch
+    std::vector<Entry> entries_;  // sorted by (priority, order)
+    std::vector<Entry> pending_;  // added during a dispatch
     // Touches in progress; boxed so a Touch* stays valid while handlers run.
     std::vector<std::unique_ptr<Active>> active_;
     unsigned nextOrder_ = 0;

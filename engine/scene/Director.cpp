@@ -118,9 +118,15 @@ void Director::step(float dt)
     ++frames_;
 }
 
-void Director::pause() { paused_ = true; }
+void Director::pause()
+{
+    paused_ = true;
+}
 
-void Director::resume() { paused_ = false; }
+void Director::resume()
+{
+    paused_ = false;
+}
 
 void Director::post(std::function<void()> fn)
 {
@@ -149,7 +155,8 @@ void Director::updateViewport()
         return;
     }
     scale_ = std::min(frameSize_.width / design_.width, frameSize_.height / design_.height);
-    offset_ = {(frameSize_.width - design_.width * scale_) / 2, (frameSize_.height - design_.height * scale_) / 2};
+    offset_ = {(frameSize_.width - design_.width * scale_) / 2,
+               (frameSize_.height - design_.height * scale_) / 2};
 }
 
 Vec2 Director::convertScreenToDesign(Vec2 screen) const

@@ -5,8 +5,14 @@
 namespace kf {
 
 namespace {
-TouchDispatcher* touches() { return Director::getInstance()->getTouchDispatcher(); }
-BackKeyDispatcher* backKeys() { return Director::getInstance()->getBackKeyDispatcher(); }
+TouchDispatcher* touches()
+{
+    return Director::getInstance()->getTouchDispatcher();
+}
+BackKeyDispatcher* backKeys()
+{
+    return Director::getInstance()->getBackKeyDispatcher();
+}
 
 // Layers and scenes cover the design area from its bottom-left corner.
 bool coverDesignArea(Node* n)
@@ -17,9 +23,15 @@ bool coverDesignArea(Node* n)
 }
 }  // namespace
 
-Ref<Layer> Layer::create() { return makeInit<Layer>(); }
+Ref<Layer> Layer::create()
+{
+    return makeInit<Layer>();
+}
 
-bool Layer::init() { return Node::init() && coverDesignArea(this); }
+bool Layer::init()
+{
+    return Node::init() && coverDesignArea(this);
+}
 
 Layer::~Layer()
 {
@@ -45,9 +57,15 @@ void Layer::setTouchPriority(int p)
     if (touchEnabled_ && running_) touches()->setPriority(this, p);
 }
 
-void Layer::registerWithTouchDispatcher() { touches()->addTargetedHandler(this, this, touchPriority_, swallowsTouches_); }
+void Layer::registerWithTouchDispatcher()
+{
+    touches()->addTargetedHandler(this, this, touchPriority_, swallowsTouches_);
+}
 
-void Layer::unregisterFromTouchDispatcher() { touches()->removeHandler(this); }
+void Layer::unregisterFromTouchDispatcher()
+{
+    touches()->removeHandler(this);
+}
 
 void Layer::setBackKeyEnabled(bool on)
 {
@@ -74,8 +92,14 @@ void Layer::onExit()
     Node::onExit();
 }
 
-Ref<Scene> Scene::create() { return makeInit<Scene>(); }
+Ref<Scene> Scene::create()
+{
+    return makeInit<Scene>();
+}
 
-bool Scene::init() { return Node::init() && coverDesignArea(this); }
+bool Scene::init()
+{
+    return Node::init() && coverDesignArea(this);
+}
 
 }  // namespace kf

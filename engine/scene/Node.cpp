@@ -15,19 +15,37 @@ namespace kf {
 namespace {
 unsigned g_arrival = 0;  // global insertion counter: equal z-orders keep insertion order
 
-uint8_t mulByte(uint8_t a, uint8_t b) { return static_cast<uint8_t>((static_cast<unsigned>(a) * b + 127) / 255); }
+uint8_t mulByte(uint8_t a, uint8_t b)
+{
+    return static_cast<uint8_t>((static_cast<unsigned>(a) * b + 127) / 255);
+}
 
-Color3B mulColor(Color3B a, Color3B b) { return {mulByte(a.r, b.r), mulByte(a.g, b.g), mulByte(a.b, b.b)}; }
+Color3B mulColor(Color3B a, Color3B b)
+{
+    return {mulByte(a.r, b.r), mulByte(a.g, b.g), mulByte(a.b, b.b)};
+}
 
-Scheduler* scheduler() { return Director::getInstance()->getScheduler(); }
-ActionManager* actions() { return Director::getInstance()->getActionManager(); }
+Scheduler* scheduler()
+{
+    return Director::getInstance()->getScheduler();
+}
+ActionManager* actions()
+{
+    return Director::getInstance()->getActionManager();
+}
 }  // namespace
 
 Node::Node() = default;
 
-Ref<Node> Node::create() { return makeInit<Node>(); }
+Ref<Node> Node::create()
+{
+    return makeInit<Node>();
+}
 
-bool Node::init() { return true; }
+bool Node::init()
+{
+    return true;
+}
 
 Node::~Node()
 {
@@ -39,9 +57,15 @@ Node::~Node()
 
 // Tree ----------------------------------------------------------------------
 
-void Node::addChild(Ref<Node> child) { addChild(child, child ? child->zOrder_ : 0, child ? child->tag_ : -1); }
+void Node::addChild(Ref<Node> child)
+{
+    addChild(child, child ? child->zOrder_ : 0, child ? child->tag_ : -1);
+}
 
-void Node::addChild(Ref<Node> child, int zOrder) { addChild(child, zOrder, child ? child->tag_ : -1); }
+void Node::addChild(Ref<Node> child, int zOrder)
+{
+    addChild(child, zOrder, child ? child->tag_ : -1);
+}
 
 void Node::addChild(Ref<Node> child, int zOrder, int tag)
 {
@@ -82,7 +106,8 @@ void Node::removeChild(Node* child, bool cleanup)
     if (child->running_) child->onExit();
     if (cleanup) child->cleanup();
     // onExit may have changed the list; look the child up again.
-    auto it = std::find_if(children_.begin(), children_.end(), [child](const Ref<Node>& r) { return r.get() == child; });
+    auto it = std::find_if(children_.begin(), children_.end(),
+                           [child](const Ref<Node>& r) { return r.get() == child; });
     if (it == children_.end()) return;
     child->parent_ = nullptr;
     children_.erase(it);
@@ -137,7 +162,10 @@ void Node::sortChildren()
 
 // Transform -----------------------------------------------------------------
 
-void Node::markTransformDirty() { transformDirty_ = true; }
+void Node::markTransformDirty()
+{
+    transformDirty_ = true;
+}
 
 void Node::setPosition(Vec2 p)
 {
@@ -157,7 +185,10 @@ void Node::setContentSize(Size s)
     markTransformDirty();
 }
 
-void Node::setScale(float s) { setScale(s, s); }
+void Node::setScale(float s)
+{
+    setScale(s, s);
+}
 
 void Node::setScale(float sx, float sy)
 {
@@ -166,8 +197,14 @@ void Node::setScale(float sx, float sy)
     markTransformDirty();
 }
 
-void Node::setScaleX(float s) { setScale(s, scaleY_); }
-void Node::setScaleY(float s) { setScale(scaleX_, s); }
+void Node::setScaleX(float s)
+{
+    setScale(s, scaleY_);
+}
+void Node::setScaleY(float s)
+{
+    setScale(scaleX_, s);
+}
 
 void Node::setRotation(float degrees)
 {
@@ -175,8 +212,14 @@ void Node::setRotation(float degrees)
     markTransformDirty();
 }
 
-void Node::setFlipX(bool f) { flipX_ = f; }
-void Node::setFlipY(bool f) { flipY_ = f; }
+void Node::setFlipX(bool f)
+{
+    flipX_ = f;
+}
+void Node::setFlipY(bool f)
+{
+    flipY_ = f;
+}
 
 Transform Node::nodeToParentTransform() const
 {
@@ -206,20 +249,30 @@ Transform Node::nodeToWorldTransform() const
     return t;
 }
 
-Transform Node::worldToNodeTransform() const { return nodeToWorldTransform().inverse(); }
+Transform Node::worldToNodeTransform() const
+{
+    return nodeToWorldTransform().inverse();
+}
 
 Rect Node::getBoundingBox() const
 {
     return nodeToParentTransform().applyRect(Rect(0, 0, contentSize_.width, contentSize_.height));
 }
 
-Vec2 Node::convertToNodeSpace(Vec2 worldPoint) const { return worldToNodeTransform().apply(worldPoint); }
+Vec2 Node::convertToNodeSpace(Vec2 worldPoint) const
+{
+    return worldToNodeTransform().apply(worldPoint);
+}
 
-Vec2 Node::convertToWorldSpace(Vec2 nodePoint) const { return nodeToWorldTransform().apply(nodePoint); }
+Vec2 Node::convertToWorldSpace(Vec2 nodePoint) const
+{
+    return nodeToWorldTransform().apply(nodePoint);
+}
 
 Vec2 Node::convertToNodeSpaceAR(Vec2 worldPoint) const
 {
-    return convertToNodeSpace(worldPoint) - Vec2(anchor_.x * contentSize_.width, anchor_.y * contentSize_.height);
+    return convertToNodeSpace(worldPoint) -
+           Vec2(anchor_.x * contentSize_.width, anchor_.y * contentSize_.height);
 }
 
 Vec2 Node::convertTouchToNodeSpace(const Touch* touch) const
@@ -315,14 +368,26 @@ Action* Node::runAction(Ref<Action> action)
     return a;
 }
 
-void Node::stopAllActions() { actions()->removeAllActionsFromTarget(this); }
+void Node::stopAllActions()
+{
+    actions()->removeAllActionsFromTarget(this);
+}
 void Node::stopAction(Action* action)
 {
     if (action && action->getTarget() == this) actions()->removeAction(action);
 }
-void Node::stopActionByTag(int tag) { actions()->removeActionByTag(tag, this); }
-Action* Node::getActionByTag(int tag) const { return actions()->getActionByTag(tag, this); }
-size_t Node::getNumberOfRunningActions() const { return actions()->getNumberOfRunningActionsInTarget(this); }
+void Node::stopActionByTag(int tag)
+{
+    actions()->removeActionByTag(tag, this);
+}
+Action* Node::getActionByTag(int tag) const
+{
+    return actions()->getActionByTag(tag, this);
+}
+size_t Node::getNumberOfRunningActions() const
+{
+    return actions()->getNumberOfRunningActionsInTarget(this);
+}
 
 // Timers --------------------------------------------------------------------
 
@@ -331,15 +396,30 @@ void Node::scheduleTimer(TimerFn fn, float interval, unsigned repeat, float dela
     scheduler()->schedule(this, fn, interval, repeat, delay, !running_, thunk);
 }
 
-void Node::unscheduleTimer(TimerFn fn) { scheduler()->unschedule(this, fn); }
+void Node::unscheduleTimer(TimerFn fn)
+{
+    scheduler()->unschedule(this, fn);
+}
 
-bool Node::isTimerScheduled(TimerFn fn) const { return scheduler()->isScheduled(this, fn); }
+bool Node::isTimerScheduled(TimerFn fn) const
+{
+    return scheduler()->isScheduled(this, fn);
+}
 
-void Node::scheduleUpdate() { scheduler()->scheduleUpdate(this, !running_); }
+void Node::scheduleUpdate()
+{
+    scheduler()->scheduleUpdate(this, !running_);
+}
 
-void Node::unscheduleUpdate() { scheduler()->unscheduleUpdate(this); }
+void Node::unscheduleUpdate()
+{
+    scheduler()->unscheduleUpdate(this);
+}
 
-void Node::unscheduleAllSelectors() { scheduler()->unscheduleAllForTarget(this); }
+void Node::unscheduleAllSelectors()
+{
+    scheduler()->unscheduleAllForTarget(this);
+}
 
 void Node::pauseSchedulerAndActions()
 {

@@ -46,13 +46,17 @@ void Scheduler::unschedule(Node* target, TimerFn fn)
     dirty_ = true;
 }
 
-bool Scheduler::isScheduled(const Node* target, TimerFn fn) const { return findTimer(find(target), fn) != nullptr; }
+bool Scheduler::isScheduled(const Node* target, TimerFn fn) const
+{
+    return findTimer(find(target), fn) != nullptr;
+}
 
 size_t Scheduler::timerCount(const Node* target) const
 {
     Target* t = find(target);
     if (!t) return 0;
-    return static_cast<size_t>(std::count_if(t->timers.begin(), t->timers.end(), [](const Timer& tm) { return !tm.removed; }));
+    return static_cast<size_t>(
+        std::count_if(t->timers.begin(), t->timers.end(), [](const Timer& tm) { return !tm.removed; }));
 }
 
 void Scheduler::scheduleUpdate(Node* target, bool paused)
@@ -101,11 +105,20 @@ void Scheduler::unscheduleAll()
     dirty_ = true;
 }
 
-void Scheduler::pauseTarget(Node* target) { targets_.setPaused(target, true); }
+void Scheduler::pauseTarget(Node* target)
+{
+    targets_.setPaused(target, true);
+}
 
-void Scheduler::resumeTarget(Node* target) { targets_.setPaused(target, false); }
+void Scheduler::resumeTarget(Node* target)
+{
+    targets_.setPaused(target, false);
+}
 
-bool Scheduler::isTargetPaused(const Node* target) const { return targets_.isPaused(target); }
+bool Scheduler::isTargetPaused(const Node* target) const
+{
+    return targets_.isPaused(target);
+}
 
 void Scheduler::update(Ticks dt)
 {

@@ -69,10 +69,10 @@ private:
         Ticks interval;
         Ticks delay;
         Ticks elapsed = 0;
-        unsigned repeat;     // fires left after the next one (kRepeatForever: endless)
-        bool pendingDelay;   // the next fire is the delayed first one
+        unsigned repeat;    // fires left after the next one (kRepeatForever: endless)
+        bool pendingDelay;  // the next fire is the delayed first one
         bool removed = false;
-        bool fresh;          // scheduled during the current walk: skip until it ends
+        bool fresh;  // scheduled during the current walk: skip until it ends
     };
     struct Target {
         Node* node = nullptr;
@@ -91,7 +91,7 @@ private:
     void flush();
 
     TargetTable<Target> targets_;  // walked in scheduling order
-    size_t updateTargets_ = 0;  // targets with update(): the first pass is skipped when none
+    size_t updateTargets_ = 0;     // targets with update(): the first pass is skipped when none
     int walking_ = 0;
     bool dirty_ = false;
     bool fresh_ = false;

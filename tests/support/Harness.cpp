@@ -32,7 +32,10 @@ Stage::~Stage()
     WallClock::reset();
 }
 
-void Stage::endScene() { Director::getInstance()->reset(); }
+void Stage::endScene()
+{
+    Director::getInstance()->reset();
+}
 
 Scene* Stage::runScene(Ref<Scene> scene)
 {
@@ -53,7 +56,10 @@ Scene* Stage::runNode(Ref<Node> node, int zOrder, int tag)
     return runScene(scene);
 }
 
-void Stage::step(float dt) { Director::getInstance()->step(dt); }
+void Stage::step(float dt)
+{
+    Director::getInstance()->step(dt);
+}
 
 void Stage::stepFrames(int frames, float dt)
 {
@@ -81,10 +87,22 @@ bool Stage::stepUntil(const std::function<bool()>& done, double maxSeconds, floa
     return done();
 }
 
-void Stage::touchBegin(Vec2 p, int id) { Director::getInstance()->getTouchDispatcher()->touchBegan(id, p); }
-void Stage::touchMove(Vec2 p, int id) { Director::getInstance()->getTouchDispatcher()->touchMoved(id, p); }
-void Stage::touchEnd(Vec2 p, int id) { Director::getInstance()->getTouchDispatcher()->touchEnded(id, p); }
-void Stage::touchCancel(Vec2 p, int id) { Director::getInstance()->getTouchDispatcher()->touchCancelled(id, p); }
+void Stage::touchBegin(Vec2 p, int id)
+{
+    Director::getInstance()->getTouchDispatcher()->touchBegan(id, p);
+}
+void Stage::touchMove(Vec2 p, int id)
+{
+    Director::getInstance()->getTouchDispatcher()->touchMoved(id, p);
+}
+void Stage::touchEnd(Vec2 p, int id)
+{
+    Director::getInstance()->getTouchDispatcher()->touchEnded(id, p);
+}
+void Stage::touchCancel(Vec2 p, int id)
+{
+    Director::getInstance()->getTouchDispatcher()->touchCancelled(id, p);
+}
 
 void Stage::tap(Vec2 p, int id)
 {
@@ -104,9 +122,15 @@ void Stage::drag(Vec2 from, Vec2 to, int moves, int framesBetween, int id)
     touchEnd(to, id);
 }
 
-void Stage::backKey() { Director::getInstance()->getBackKeyDispatcher()->dispatch(); }
+void Stage::backKey()
+{
+    Director::getInstance()->getBackKeyDispatcher()->dispatch();
+}
 
-void Stage::setWallClock(int64_t seconds, int millis) { WallClock::set(seconds, millis); }
+void Stage::setWallClock(int64_t seconds, int millis)
+{
+    WallClock::set(seconds, millis);
+}
 
 void Stage::setLocalTime(int year, int month, int day, int hour, int minute, int second)
 {
@@ -121,7 +145,10 @@ void Stage::setLocalTime(int year, int month, int day, int hour, int minute, int
     WallClock::set(static_cast<int64_t>(std::mktime(&tm)));
 }
 
-bool Stage::logContains(std::string_view text) const { return logCount(text) > 0; }
+bool Stage::logContains(std::string_view text) const
+{
+    return logCount(text) > 0;
+}
 
 size_t Stage::logCount(std::string_view text) const
 {

@@ -52,14 +52,18 @@ struct FrameCase {
     int framesToEnd;  // frames until 0.3 s have passed
 };
 
-void PrintTo(const FrameCase& c, std::ostream* os) { *os << "frames of " << c.frame << " s"; }
+void PrintTo(const FrameCase& c, std::ostream* os)
+{
+    *os << "frames of " << c.frame << " s";
+}
 
 class SequenceTiming : public ActionsTest, public ::testing::WithParamInterface<FrameCase> {};
 
 TEST_P(SequenceTiming, EndsInTheFrameThatReachesItsTotalAndCarriesTheRemainder)
 {
     const FrameCase c = GetParam();
-    node->runAction(Sequence::create(MoveBy::create(0.1f, {10, 0}), MoveBy::create(0.2f, {0, 20}), counter()));
+    node->runAction(
+        Sequence::create(MoveBy::create(0.1f, {10, 0}), MoveBy::create(0.2f, {0, 20}), counter()));
     for (int i = 1; i < c.framesToEnd; ++i) {
         step(c.frame);
         ASSERT_EQ(calls, 0) << "frame " << i;
@@ -78,8 +82,9 @@ TEST_P(SequenceTiming, EndsInTheFrameThatReachesItsTotalAndCarriesTheRemainder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, SequenceTiming,
-                         ::testing::Values(FrameCase{kFrame, 18}, FrameCase{1.0f / 30, 9}, FrameCase{0.05f, 6},
-                                           FrameCase{0.07f, 5}, FrameCase{0.25f, 2}, FrameCase{1.0f, 1}));
+                         ::testing::Values(FrameCase{kFrame, 18}, FrameCase{1.0f / 30, 9},
+                                           FrameCase{0.05f, 6}, FrameCase{0.07f, 5}, FrameCase{0.25f, 2},
+                                           FrameCase{1.0f, 1}));
 
 TEST_F(ActionsTest, RepeatRoundsCarryTheRemainderAndStopAfterTheCount)
 {
@@ -130,26 +135,45 @@ struct EndState {
 TEST_F(ActionsTest, SimpleActionsEndExactlyOnTheirTarget)
 {
     const std::vector<EndState> cases = {
-        {"MoveTo", [] { return MoveTo::create(0.35f, {123.5f, -7}); },
+        {"MoveTo",
+         [] {
+             return MoveTo::create(0.35f, {123.5f, -7});
+         },
          [](Node* n) { EXPECT_EQ(n->getPosition(), Vec2(123.5f, -7)); }},
-        {"MoveBy", [] { return MoveBy::create(0.35f, {3.3f, 1.1f}); },
+        {"MoveBy",
+         [] {
+             return MoveBy::create(0.35f, {3.3f, 1.1f});
+         },
          [](Node* n) { EXPECT_EQ(n->getPosition(), Vec2(3.3f, 1.1f)); }},
         {"ScaleTo", [] { return ScaleTo::create(0.35f, 1.7f); },
-         [](Node* n) { EXPECT_EQ(n->getScaleX(), 1.7f); EXPECT_EQ(n->getScaleY(), 1.7f); }},
+         [](Node* n) {
+             EXPECT_EQ(n->getScaleX(), 1.7f);
+             EXPECT_EQ(n->getScaleY(), 1.7f);
+         }},
         {"ScaleTo xy", [] { return ScaleTo::create(0.35f, 0.5f, 2.0f); },
-         [](Node* n) { EXPECT_EQ(n->getScaleX(), 0.5f); EXPECT_EQ(n->getScaleY(), 2.0f); }},
+         [](Node* n) {
+             EXPECT_EQ(n->getScaleX(), 0.5f);
+             EXPECT_EQ(n->getScaleY(), 2.0f);
+         }},
         {"ScaleBy", [] { return ScaleBy::create(0.35f, 3.0f, 0.5f); },
-         [](Node* n) { EXPECT_EQ(n->getScaleX(), 3.0f); EXPECT_EQ(n->getScaleY(), 0.5f); }},
+         [](Node* n) {
+             EXPECT_EQ(n->getScaleX(), 3.0f);
+             EXPECT_EQ(n->getScaleY(), 0.5f);
+         }},
         {"RotateBy", [] { return RotateBy::create(0.35f, 270); },
          [](Node* n) { EXPECT_FLOAT_EQ(n->getRotation(), 270); }},
         {"RotateTo short way", [] { return RotateTo::create(0.35f, 350); },
          [](Node* n) { EXPECT_FLOAT_EQ(n->getRotation(), -10); }},
         {"FadeOut", [] { return FadeOut::create(0.35f); }, [](Node* n) { EXPECT_EQ(n->getOpacity(), 0); }},
-        {"FadeTo", [] { return FadeTo::create(0.35f, 100); }, [](Node* n) { EXPECT_EQ(n->getOpacity(), 100); }},
+        {"FadeTo", [] { return FadeTo::create(0.35f, 100); },
+         [](Node* n) { EXPECT_EQ(n->getOpacity(), 100); }},
         {"TintTo", [] { return TintTo::create(0.35f, 10, 20, 30); },
-         [](Node* n) { EXPECT_EQ(n->getColor(), (Color3B{10, 20, 30})); }},
+         [](Node* n) {
+             EXPECT_EQ(n->getColor(), (Color3B{10, 20, 30}));
+         }},
         {"Hide", [] { return Hide::create(); }, [](Node* n) { EXPECT_FALSE(n->isVisible()); }},
-        {"Blink restores", [] { return Blink::create(0.35f, 3); }, [](Node* n) { EXPECT_TRUE(n->isVisible()); }},
+        {"Blink restores", [] { return Blink::create(0.35f, 3); },
+         [](Node* n) { EXPECT_TRUE(n->isVisible()); }},
         {"Shake restores", [] { return Shake::create(0.35f, 5); },
          [](Node* n) { EXPECT_EQ(n->getPosition(), Vec2(0, 0)); }},
     };
@@ -192,8 +216,8 @@ TEST_F(ActionsTest, BlinkTogglesTheGivenNumberOfTimes)
 
 TEST_F(ActionsTest, SpawnLastsAsLongAsItsLongestPart)
 {
-    node->runAction(Sequence::create(Spawn::create(MoveBy::create(0.1f, {10, 0}), ScaleTo::create(0.3f, 2.0f)),
-                                     counter()));
+    node->runAction(Sequence::create(
+        Spawn::create(MoveBy::create(0.1f, {10, 0}), ScaleTo::create(0.3f, 2.0f)), counter()));
     advance(0.1);
     EXPECT_EQ(node->getPositionX(), 10);
     EXPECT_EQ(calls, 0);
@@ -225,8 +249,8 @@ TEST_F(ActionsTest, EasesReshapeProgressAndStillEndOnTarget)
 
 TEST_F(ActionsTest, EaseOverASequenceDrivesItsSteps)
 {
-    node->runAction(
-        EaseIn::create(Sequence::create(MoveBy::create(0.5f, {10, 0}), MoveBy::create(0.5f, {0, 10}), counter()), 2));
+    node->runAction(EaseIn::create(
+        Sequence::create(MoveBy::create(0.5f, {10, 0}), MoveBy::create(0.5f, {0, 10}), counter()), 2));
     advance(0.5);  // eased progress 0.25: the first move is half done
     EXPECT_NEAR(node->getPositionX(), 5, 1e-3);
     EXPECT_EQ(node->getPositionY(), 0);
@@ -308,10 +332,12 @@ TEST_F(ActionsTest, RemoveSelfEndsTheNodeAndTheRestOfItsActions)
 TEST_F(ActionsTest, ACallbackMayStopEverythingOnItsNodeAndStartSomethingNew)
 {
     int later = 0;
-    node->runAction(RepeatForever::create(Sequence::create(MoveBy::create(0.1f, {1, 0}), CallFunc::create([&] {
-        node->stopAllActions();
-        node->runAction(Sequence::create(DelayTime::create(0.05f), CallFunc::create([&later] { ++later; })));
-    }))));
+    node->runAction(RepeatForever::create(
+        Sequence::create(MoveBy::create(0.1f, {1, 0}), CallFunc::create([&] {
+                             node->stopAllActions();
+                             node->runAction(Sequence::create(DelayTime::create(0.05f),
+                                                              CallFunc::create([&later] { ++later; })));
+                         }))));
     advance(0.1);
     EXPECT_EQ(node->getNumberOfRunningActions(), 1u);
     EXPECT_EQ(node->getPositionX(), 1);
@@ -377,14 +403,15 @@ TEST_F(ActionsTest, ActionsPauseOffStageAndResumeOnStage)
 TEST_F(ActionsTest, CallbackWhoseTargetIsGoneDoesNothing)
 {
     struct Listener : Object {
-        int *hits = nullptr;
+        int* hits = nullptr;
         void hit() { ++*hits; }
     };
     int hits = 0;
     Ref<Listener> l = adoptRef(new Listener());
     l->hits = &hits;
-    node->runAction(Sequence::create(DelayTime::create(0.1f), CallFunc::create(Callback<>(l.get(), &Listener::hit)),
-                                     DelayTime::create(0.1f), CallFunc::create(Callback<>(l.get(), &Listener::hit))));
+    node->runAction(
+        Sequence::create(DelayTime::create(0.1f), CallFunc::create(Callback<>(l.get(), &Listener::hit)),
+                         DelayTime::create(0.1f), CallFunc::create(Callback<>(l.get(), &Listener::hit))));
     advance(0.1);
     EXPECT_EQ(hits, 1);
     l = nullptr;
@@ -442,7 +469,8 @@ TEST_F(ActionsTest, DestroyingANodeMidActionIsClean)
     {
         Ref<Node> n = Node::create();
         getRunningScene()->addChild(n);
-        n->runAction(RepeatForever::create(Sequence::create(MoveBy::create(0.1f, {1, 0}), Blink::create(0.1f, 1))));
+        n->runAction(
+            RepeatForever::create(Sequence::create(MoveBy::create(0.1f, {1, 0}), Blink::create(0.1f, 1))));
         advance(0.15);
         n->removeFromParent();
     }

@@ -37,7 +37,10 @@ struct Counted : Object {
     int hits = 0;
     std::vector<Object*> payloads;
     std::function<void()> during;
-    void callDuring() { if (during) during(); }
+    void callDuring()
+    {
+        if (during) during();
+    }
     int* alive_ = nullptr;
 };
 
@@ -133,7 +136,8 @@ TEST(NotificationsTest, PostsReachLiveObserversOfTheNameInOrder)
     Ref<Counted> payload = adoptRef(new Counted());
     nc->addObserver(a, Callback<Object*>(a.get(), &Counted::hitWith), "event_come_to_foreground");
     nc->addObserver(b, Callback<Object*>(b.get(), &Counted::hitWith), "event_come_to_foreground");
-    nc->addObserver(b, Callback<Object*>(b.get(), &Counted::hitWith), "event_come_to_foreground");  // once only
+    nc->addObserver(b, Callback<Object*>(b.get(), &Counted::hitWith),
+                    "event_come_to_foreground");  // once only
     nc->addObserver(other, Callback<Object*>(other.get(), &Counted::hitWith), "other");
     nc->postNotification("event_come_to_foreground", payload);
     EXPECT_THAT(a->payloads, ElementsAre(payload.get()));
@@ -153,9 +157,9 @@ TEST(NotificationsTest, ObserversMayChangeTheListDuringAPost)
     auto* nc = NotificationCenter::getInstance();
     Ref<Counted> a = adoptRef(new Counted()), b = adoptRef(new Counted()), late = adoptRef(new Counted());
     a->during = [&] {
-        nc->removeObserver(b, "n");                                             // later one: skipped now
+        nc->removeObserver(b, "n");  // later one: skipped now
         nc->addObserver(late, Callback<Object*>(late.get(), &Counted::hitWith), "n");  // next post
-        nc->removeAllObservers(a);                                              // itself
+        nc->removeAllObservers(a);                                                     // itself
     };
     struct Forward : Object {
         Counted* c;

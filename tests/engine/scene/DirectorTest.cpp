@@ -118,7 +118,8 @@ TEST_F(DirectorTest, AReplacementAskedForWhileEnteringWaitsForTheFrameAfter)
     EXPECT_EQ(d->getRunningScene(), b.get());
     step();
     EXPECT_EQ(d->getRunningScene()->getName(), "c");
-    EXPECT_THAT(log, ElementsAre("enter a", "exit a", "cleanup a", "enter b", "exit b", "cleanup b", "enter c"));
+    EXPECT_THAT(log,
+                ElementsAre("enter a", "exit a", "cleanup a", "enter b", "exit b", "cleanup b", "enter c"));
 }
 
 TEST_F(DirectorTest, FrameOrderIsSceneSwapActionsTimersPostedThenDrawing)
@@ -134,7 +135,8 @@ TEST_F(DirectorTest, FrameOrderIsSceneSwapActionsTimersPostedThenDrawing)
     d->post([this] { log.push_back("posted"); });
     log.clear();
     step();
-    EXPECT_THAT(log, ElementsAre("exit a", "cleanup a", "enter b", "action", "timer b", "posted", "render b"));
+    EXPECT_THAT(log,
+                ElementsAre("exit a", "cleanup a", "enter b", "action", "timer b", "posted", "render b"));
     d->setRenderer(nullptr);
 }
 
@@ -179,7 +181,10 @@ struct ViewportCase {
     Vec2 offset;
 };
 
-void PrintTo(const ViewportCase& c, std::ostream* os) { *os << c.frame.width << "x" << c.frame.height; }
+void PrintTo(const ViewportCase& c, std::ostream* os)
+{
+    *os << c.frame.width << "x" << c.frame.height;
+}
 
 class ShowAll : public DirectorTest, public ::testing::WithParamInterface<ViewportCase> {};
 
@@ -202,12 +207,12 @@ TEST_P(ShowAll, UniformScaleWithLetterboxBarsAndScreenToDesign)
     EXPECT_NEAR(br.y, 0, 1e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, ShowAll,
-                         ::testing::Values(ViewportCase{{800, 480}, 1, {0, 0}},
-                                           ViewportCase{{1600, 960}, 2, {0, 0}},
-                                           ViewportCase{{1920, 1080}, 2.25f, {60, 0}},   // bars left and right
-                                           ViewportCase{{1024, 768}, 1.28f, {0, 76.8f}}, // bars top and bottom
-                                           ViewportCase{{400, 480}, 0.5f, {0, 120}}));
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ShowAll,
+    ::testing::Values(ViewportCase{{800, 480}, 1, {0, 0}}, ViewportCase{{1600, 960}, 2, {0, 0}},
+                      ViewportCase{{1920, 1080}, 2.25f, {60, 0}},    // bars left and right
+                      ViewportCase{{1024, 768}, 1.28f, {0, 76.8f}},  // bars top and bottom
+                      ViewportCase{{400, 480}, 0.5f, {0, 120}}));
 
 TEST_F(DirectorTest, ResetDropsTheSceneAndItsServices)
 {

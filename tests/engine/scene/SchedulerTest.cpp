@@ -22,7 +22,11 @@ public:
         frames.push_back(Director::getInstance()->getFrameCount());
         if (onTick) onTick();
     }
-    void other(float) { otherCount++; if (onOther) onOther(); }
+    void other(float)
+    {
+        otherCount++;
+        if (onOther) onOther();
+    }
     void update(float dt) override { updates.push_back(dt); }
 
     std::vector<float> dts;
@@ -68,14 +72,14 @@ TEST_P(TimerCatchUp, FiresOncePerElapsedIntervalWithTheNominalDt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, TimerCatchUp,
-                         ::testing::Values(CatchUpCase{0.05f, 0.2f, 1, 4},        // a long frame fires 4 times
+                         ::testing::Values(CatchUpCase{0.05f, 0.2f, 1, 4},  // a long frame fires 4 times
                                            CatchUpCase{0.05f, 0.2f, 3, 12},
-                                           CatchUpCase{0.05f, kFrame, 3, 1},      // exactly on frame 3
+                                           CatchUpCase{0.05f, kFrame, 3, 1},  // exactly on frame 3
                                            CatchUpCase{0.05f, kFrame, 2, 0},
-                                           CatchUpCase{0.1f, kFrame, 60, 10},     // no drift over a second
+                                           CatchUpCase{0.1f, kFrame, 60, 10},  // no drift over a second
                                            CatchUpCase{0.5f, kFrame, 600, 20},
-                                           CatchUpCase{1.0f, 0.3f, 10, 3},        // 3.0 s: overshoot carried
-                                           CatchUpCase{0.05f, 0.07f, 10, 14}));   // 0.7 s
+                                           CatchUpCase{1.0f, 0.3f, 10, 3},       // 3.0 s: overshoot carried
+                                           CatchUpCase{0.05f, 0.07f, 10, 14}));  // 0.7 s
 
 TEST_F(SchedulerTest, OvershootCarriesIntoTheNextPeriod)
 {
