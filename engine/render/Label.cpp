@@ -11,6 +11,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/render/RenderContext.h"
 #include "engine/scene/Director.h"
 #include "engine/render/Utf8.h"
 
@@ -242,8 +243,20 @@ void Label::setVerticalAlignment(TextVAlignment a)
     relayout();
 }
 
-void Label::relayout()
+namespace {
+int densityFor(float scale) { return std::clamp(int(std::ceil(scale - 0.01f)), 1, 4); }
+}  // namespace
+
+void Label::draw(RenderContext& ctx, const Transform& world)
 {
+    int d = densityFor(ctx.getScale());
+    if (d != density_) relayout(d);
+    Sprite::draw(ctx, world);
+}
+
+void Label::relayout(int density)
+{
+    density_ = density > 0 ? density : densityFor(Director::getInstance()->getContentScale());
     const std::string text = cleanUtf8(text_);
     const int px = std::max(1, int(std::lround(fontSize_)));
     std::string file = fontFile(fontName_);
@@ -290,7 +303,7 @@ void Label::relayout()
     // The layout above is in design points; on a screen with more pixels
     // per point the glyphs are drawn with a font that many times larger, so
     // text stays sharp while the label's size stays the same.
-    const int k = std::clamp(int(std::ceil(Director::getInstance()->getContentScale() - 0.01f)), 1, 4);
+    const int k = density_;
     TTF_Font* drawFont = k > 1 ? openFont(file, px * k) : font;
     if (!drawFont) drawFont = font;
     const int scale = drawFont == font ? 1 : k;

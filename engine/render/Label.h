@@ -47,8 +47,14 @@ public:
     // Lines after wrapping (tests and layout).
     int getLineCount() const { return lineCount_; }
 
+    // Draws again at the output's pixel density when that has changed (a
+    // resized or fullscreen window); the size in points stays.
+    void draw(RenderContext& ctx, const Transform& world) override;
+
 private:
-    void relayout();
+    // Lays the text out in points and draws it `density` pixels per point
+    // (0: the director's current content scale).
+    void relayout(int density = 0);
 
     std::string text_;
     std::string fontName_;
@@ -57,6 +63,7 @@ private:
     TextHAlignment hAlign_ = TextHAlignment::Center;
     TextVAlignment vAlign_ = TextVAlignment::Top;
     int lineCount_ = 0;
+    int density_ = 1;
 };
 
 using LabelTTF = Label;

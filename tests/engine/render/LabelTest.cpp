@@ -153,6 +153,13 @@ TEST_F(LabelTest, SharpOnDenserScreensWithTheSameSize)
     EXPECT_LT(lo, 210);
     EXPECT_LE(hi, int(2 * (100 + cs.width)) + 1);
     EXPECT_GT(hi, int(2 * (100 + cs.width)) - 12);
+
+    // A label made before the output grew is drawn again at the new density.
+    EXPECT_EQ(base->getTexture()->getPixelsWide(), dense->getTexture()->getPixelsWide() / 2);
+    getRunningScene()->addChild(base);
+    frame();
+    EXPECT_EQ(base->getTexture()->getPixelsWide(), dense->getTexture()->getPixelsWide());
+    EXPECT_EQ(base->getContentSize(), dense->getContentSize());
 }
 
 class BMFontTest : public RenderTest {
