@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/media/Armature.h"
 #include "engine/media/Audio.h"
@@ -86,6 +87,9 @@ double playBattle(int stage, long seed, kf::Renderer* renderer)
     data->stage = stage;
     data->updateAttributeLevel();
     srand48(seed);
+    // The wall clock runs with the simulated time from a start fixed by the
+    // seed: the game reseeds from it, so each battle replays exactly.
+    kf::WallClock::set(1700000000 + seed);
     auto scene = kf::Scene::create();
     auto battle = GameMain::create();
     GameMain* b = battle.get();
@@ -96,12 +100,14 @@ double playBattle(int stage, long seed, kf::Renderer* renderer)
     double t = 0;
     while (t < kMaxBattleSeconds) {
         director->step(dt);
+        kf::WallClock::advance(dt);
         t += dt;
         if (b->castle->hasDestroy) break;
         if (t > b->battleSeconds + 1 && b->monsters.empty()) break;
     }
     director->reset();
     director->setRenderer(nullptr);
+    kf::WallClock::reset();
     // The audio engine records every effect request (for tests); forget the
     // record so it does not count as battle memory.
     kf::Audio::getInstance()->reset();
