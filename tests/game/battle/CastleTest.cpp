@@ -145,3 +145,24 @@ TEST_F(CastleTest, ManaRefillsEverySecondUpToTheMaximum)
     advance(2.0);
     EXPECT_FLOAT_EQ(c->mp, 200);
 }
+
+TEST_F(CastleTest, RepairClearsTheCracksAtEightyPercent)
+{
+    Data::getInstance()->castleLevels[4] = 1;  // 50 per second
+    start();
+    Castle* c = battle->castle;
+    advance(0.3);
+    c->attackCastle(300);  // 70 %
+    EXPECT_EQ(c->crackLevel, 2);
+    ASSERT_NE(c->crackSprite->getTexture(), nullptr);
+    EXPECT_EQ(c->crackSprite->getTexture()->getName(), "rift1.png");
+    advance(1.0);  // 75 %
+    EXPECT_EQ(c->crackLevel, 2);
+    advance(1.0);  // 80 %: no cracks, an empty sprite in the same place
+    EXPECT_FLOAT_EQ(c->hp, 800);
+    EXPECT_EQ(c->crackLevel, 1);
+    EXPECT_EQ(c->crackSprite->getTexture(), nullptr);
+    EXPECT_EQ(c->crackSprite->getParent(), c->sprite);
+    const kf::Size size = c->sprite->getContentSize();
+    EXPECT_EQ(c->crackSprite->getPosition(), Vec2(size.width / 2, size.height / 2));
+}
