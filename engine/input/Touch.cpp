@@ -35,7 +35,7 @@ const TouchDispatcher::Entry* TouchDispatcher::find(const TouchHandler* h) const
 void TouchDispatcher::insertSorted(Entry e)
 {
     auto at = std::upper_bound(entries_.begin(), entries_.end(), e, [](const Entry& a, const Entry& b) {
-        return a.priority != b.priority ? a.priority < b.priority : a.order < b.order;
+        return a.priority != b.priority ? a.priority < b.priority : a.order > b.order;
     });
     entries_.insert(at, std::move(e));
 }
@@ -89,7 +89,7 @@ void TouchDispatcher::compact()
     std::erase_if(entries_, [](const Entry& e) { return e.removed; });
     if (resort_) {
         std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-            return a.priority != b.priority ? a.priority < b.priority : a.order < b.order;
+            return a.priority != b.priority ? a.priority < b.priority : a.order > b.order;
         });
         resort_ = false;
     }

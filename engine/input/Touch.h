@@ -3,7 +3,8 @@
 //
 // A handler claims a touch by returning true from onTouchBegan; it then gets
 // that touch's moves and its end or cancel. Handlers are asked in priority
-// order (lower numbers first; equal priorities in registration order). A
+// order (lower numbers first; among equal priorities the newest registration
+// first, so a dialog's menu opened over a screen's menus gets the touch). A
 // claimed touch from a swallowing handler reaches no handler after it.
 // Registering or removing handlers during a dispatch is safe: a handler
 // removed mid-dispatch gets nothing more, one added waits for the next touch.

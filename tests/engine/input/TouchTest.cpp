@@ -53,13 +53,14 @@ TEST_F(TouchTest, UnclaimedTouchesPassOnAndOnlyClaimersGetMovesAndEnds)
                                    "layer:ended", "mymenu:ended"));
 }
 
-TEST_F(TouchTest, EqualPrioritiesGoInRegistrationOrder)
+TEST_F(TouchTest, EqualPrioritiesServeTheNewestRegistrationFirst)
 {
     add("a", 0, false);
     add("b", 0, false);
     add("c", 0, false);
+    add("low", 1, false);
     touchBegin({0, 0});
-    EXPECT_THAT(order, ElementsAre("a:began", "b:began", "c:began"));
+    EXPECT_THAT(order, ElementsAre("c:began", "b:began", "a:began", "low:began"));
 }
 
 TEST_F(TouchTest, CancelReachesTheClaimersAndLocationsAreDesignPoints)

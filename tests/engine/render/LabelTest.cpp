@@ -106,8 +106,12 @@ TEST_F(LabelTest, AlignmentInAFixedBox)
         EXPECT_EQ(hi > 390, c.right) << int(c.h);
         EXPECT_EQ(top > 285, c.top) << int(c.v) << " top " << top;
         EXPECT_EQ(bottom < 115, c.bottom) << int(c.v) << " bottom " << bottom;
-        if (!c.left && !c.right) EXPECT_NEAR((lo + hi) / 2.0, 250, 6);
-        if (!c.top && !c.bottom) EXPECT_NEAR((top + bottom) / 2.0, 200, 8);
+        if (!c.left && !c.right) {
+            EXPECT_NEAR((lo + hi) / 2.0, 250, 6);
+        }
+        if (!c.top && !c.bottom) {
+            EXPECT_NEAR((top + bottom) / 2.0, 200, 8);
+        }
     }
 }
 

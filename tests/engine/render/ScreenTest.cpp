@@ -43,8 +43,12 @@ TEST_F(LetterboxTest, DesignAreaIsFittedWholeAndMousePointsMapBack)
         EXPECT_EQ(vp.w, c.viewport.w);
         EXPECT_EQ(vp.h, c.viewport.h);
         // Bars are black, the design area blue.
-        if (vp.x > 0) EXPECT_TRUE(near(outputPixel(vp.x / 2, c.outH / 2), kBlack));
-        if (vp.y > 0) EXPECT_TRUE(near(outputPixel(c.outW / 2, vp.y / 2), kBlack));
+        if (vp.x > 0) {
+            EXPECT_TRUE(near(outputPixel(vp.x / 2, c.outH / 2), kBlack));
+        }
+        if (vp.y > 0) {
+            EXPECT_TRUE(near(outputPixel(c.outW / 2, vp.y / 2), kBlack));
+        }
         EXPECT_TRUE(near(outputPixel(vp.x + 2, vp.y + 2), kBlue));
 
         // The window point over the dot's centre maps to the dot's design point.
