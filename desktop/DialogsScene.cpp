@@ -1,14 +1,20 @@
 // Development scene `--scene dialogs`: the dialog layer's pieces to look at
-// and play. It opens a question; OK (or waiting 1.5 s: headless runs answer
-// by themselves) opens a ten-chest draw in mode 2 with the guaranteed hero
-// chest and a toast; cancel shows a toast and asks again. The draw's close
-// button saves as the shop's close handler does, then the question comes
-// back for another round.
+// and play. It opens a question; OK opens a ten-chest draw in mode 2 with the
+// guaranteed hero chest and a toast; cancel shows a toast and asks again. The
+// draw's close button saves as the shop's close handler does, then the
+// question comes back for another round.
+//
+// Headless runs (no video subsystem) have no one to tap: they answer OK after
+// 1.5 s and open each chest as soon as it can be opened, so a screenshot shows
+// rewards landing.
+#include <SDL.h>
+
 #include <string>
 
 #include "engine/render/Label.h"
 #include "engine/render/LayerColor.h"
 #include "engine/scene/Director.h"
+#include "engine/ui/Menu.h"
 #include "engine/ui/SceneRegistry.h"
 #include "game/dialogs/DialogLayer.h"
 #include "game/state/Data.h"
@@ -26,8 +32,11 @@ public:
         iniHelper::getInstance();  // configuration and save record, as the Start menu loads them
         kf::Size win = kf::Director::getInstance()->getWinSize();
         addChild(kf::LayerColor::create({40, 52, 70, 255}), 0);
-        title_ = kf::Label::create("", "Marker Felt", 22);
-        title_->setPosition(win.width / 2, win.height - 24);
+        // Top left, clear of the draw's base at the centre.
+        title_ = kf::Label::create("", "Marker Felt", 20);
+        title_->setHorizontalAlignment(kf::TextHAlignment::Left);
+        title_->setAnchorPoint({0, 1});
+        title_->setPosition(12, win.height - 12);
         addChild(title_, 1);
         showPurse();
         return true;
@@ -45,7 +54,7 @@ private:
         if (!dialog_ || dialog_->warnPanel || dialog_->drawPanel) return;
         dialog_->doDialogWarn("Open ten treasure chests? One of them holds a hero card.", this,
                               menuHandler(&DialogsStage::toOk), menuHandler(&DialogsStage::toCancel));
-        scheduleOnce(&DialogsStage::autoAnswer, 1.5f);
+        if (headless_) scheduleOnce(&DialogsStage::autoAnswer, 1.5f);
     }
 
     void autoAnswer(float)
@@ -60,6 +69,19 @@ private:
         dialog_->dimmer->setVisible(true);
         dialog_->doDialogDraw(2, 10, this, menuHandler(&DialogsStage::closeDraw), true);
         dialog_->doDialogWarnS("Tap each chest when it shakes.");
+        if (headless_) schedule(&DialogsStage::autoOpen, 0.1f);
+    }
+
+    // Headless: opens the chest at the centre once it is enabled, as a tap does.
+    void autoOpen(float)
+    {
+        kf::Node* chests = dialog_ ? dialog_->drawMenu.get() : nullptr;
+        if (!chests || chests->getChildren().empty()) {
+            unschedule(&DialogsStage::autoOpen);
+            return;
+        }
+        auto* chest = dynamic_cast<kf::MenuItem*>(chests->getChildren().front().get());
+        if (chest && chest->isEnabled()) dialog_->toOpen(chest);
     }
 
     void toCancel(kf::Object*)
@@ -93,10 +115,11 @@ private:
         int items = 0;
         for (auto& slot : data->bag)
             if (slot.size() >= 2 && slot[0] != -1) items += slot[1];
-        title_->setString("coins " + std::to_string(data->coins) + "   crystals " +
-                          std::to_string(data->crystals) + "   items in the bag " + std::to_string(items));
+        title_->setString("coins " + std::to_string(data->coins) + "\ncrystals " + std::to_string(data->crystals) +
+                          "\nitems in the bag " + std::to_string(items));
     }
 
+    const bool headless_ = SDL_WasInit(SDL_INIT_VIDEO) == 0;
     kf::WeakRef<DialogLayer> dialog_;
     kf::Ref<kf::Label> title_;
 };

@@ -100,6 +100,7 @@ void DialogLayer::doDialogWarn(const std::string& text, Object* receiver, MenuHa
     Ref<Label> label = Label::create(text, "Marker Felt", 22, {320, 0}, TextHAlignment::Left);
     label->setAnchorPoint({0, 0.5f});
     label->setPosition(10, 110);
+    label->setColor(kDialogTextColor);
     panel->addChild(label, 1, 0);
 
     Ref<Menu> buttons = Menu::create();
@@ -132,6 +133,7 @@ void DialogLayer::doDialogWarn(const std::string& text, Object* receiver, MenuHa
 void DialogLayer::doDialogWarnS(const std::string& text)
 {
     Ref<Label> label = Label::create(text, "Marker Felt", 16);
+    label->setColor(kDialogTextColor);
     Size ls = label->getContentSize();
     Ref<Scale9Sprite> box = Scale9Sprite::create("duihuakuang.png");
     box->setPreferredSize({ls.width + 30, ls.height + 30});

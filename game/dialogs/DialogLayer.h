@@ -39,6 +39,10 @@ class GameMain;
 constexpr int kDialogCatcherPriority = kf::kMenuHandlerPriority - 1;
 constexpr int kDialogButtonPriority = kf::kMenuHandlerPriority - 2;
 
+// Text on the dialog frame ("duihuakuang.png", a light parchment): dark ink,
+// so the question and the toast read on it.
+constexpr kf::Color3B kDialogTextColor{60, 40, 20};
+
 // A handler of a dialog button: a member function of the receiver taking the
 // pressed item. Scenes pass theirs with menuHandler(&Scene::fn).
 using MenuHandler = void (kf::Object::*)(kf::Object*);
