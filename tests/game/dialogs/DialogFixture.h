@@ -55,14 +55,7 @@ protected:
         kf::Ref<kf::Scene> scene = kf::Scene::create();
         below = kf::test::RecordingLayer::create();
         scene->addChild(below, 0);
-        kf::Ref<kf::MenuItem> button =
-            kf::MenuItem::create(kf::MenuCallback::fromFunction([this](kf::Object*) { ++belowPresses; }));
-        button->setContentSize({60, 40});
-        button->setPosition(60, 440);
-        kf::Ref<kf::Menu> menu = kf::Menu::create();
-        menu->setPosition(0, 0);
-        menu->addChild(button);
-        scene->addChild(menu, 1);
+        addButtonBelow(scene.get(), {60, 40}, {60, 440});
         kf::Ref<DialogLayer> layer = DialogLayer::create();
         dialog = layer.get();
         scene->addChild(layer, 2);
@@ -89,6 +82,27 @@ protected:
             step();
         }
         return pred();
+    }
+
+    // A full-window button under the dialog layer whose menu registers now,
+    // after the dialog opened (as a scene's main layer does when it enters
+    // the stage again). Equal-priority menus may be served oldest or newest
+    // first; a blocking dialog must hold off both this one and the one
+    // registered before it.
+    void addLateButton() { addButtonBelow(dialog->getParent(), {800, 480}, {400, 240}); }
+
+    // A button counted in belowPresses, in its own ordinary menu at z-order 1
+    // of the scene (under the dialog layer).
+    void addButtonBelow(kf::Node* scene, kf::Size size, kf::Vec2 at)
+    {
+        kf::Ref<kf::MenuItem> button =
+            kf::MenuItem::create(kf::MenuCallback::fromFunction([this](kf::Object*) { ++belowPresses; }));
+        button->setContentSize(size);
+        button->setPosition(at);
+        kf::Ref<kf::Menu> menu = kf::Menu::create();
+        menu->setPosition(0, 0);
+        menu->addChild(button);
+        scene->addChild(menu, 1);
     }
 
     std::string savePath() const { return dir_ + "/data/rec.qel"; }

@@ -50,6 +50,7 @@ protected:
 TEST_F(Question, TouchesOutsideItsButtonsChangeNothingBelow)
 {
     open();
+    addLateButton();
     ASSERT_TRUE(dialog->warnPanel);
     EXPECT_FLOAT_EQ(dialog->warnPanel->getScale(), 1.0f);
     EXPECT_FALSE(dialog->dimmer->isVisible());
@@ -155,6 +156,7 @@ TEST_F(DialogTest, TwoToastsAtOnceBothVanishAfterTwoSeconds)
 TEST_F(DialogTest, MaskSwallowsEveryTouchAtItsZOrder)
 {
     dialog->getMask(9);
+    addLateButton();
     ASSERT_TRUE(dialog->maskMenu);
     EXPECT_EQ(dialog->maskMenu->getZOrder(), 9);
     for (Vec2 p : {Vec2{60, 440}, Vec2{0, 0}, Vec2{400, 240}, Vec2{799, 479}}) tap(p);
