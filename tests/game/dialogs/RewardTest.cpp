@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/render/LabelBMFont.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
 #include "game/dialogs/Reward.h"
 #include "tests/support/Harness.h"
 
@@ -150,6 +153,13 @@ TEST(BagRule, FullBagKeepsItsContentAndLosesTheItem)
 
 namespace {
 
+// The picture file a sprite shows ("" for anything else).
+std::string pictureOf(kf::Node* node)
+{
+    auto* sprite = dynamic_cast<kf::Sprite*>(node);
+    return sprite && sprite->getTexture() ? sprite->getTexture()->getName() : "";
+}
+
 kf::Node* childAtZ(kf::Node* parent, int z)
 {
     for (auto& c : parent->getChildren())
@@ -165,16 +175,19 @@ TEST(RewardPicture, LayoutByKind)
     kf::test::Stage stage;
     struct Case {
         int id, amount;
+        const char* frame;
+        const char* inner;
         float innerX, innerY, innerScale;
     };
-    for (const Case& c : std::vector<Case>{{1000, 4321, 0, 8, 0.8f},
-                                           {1001, 17, 0, 8, 0.8f},
-                                           {3, 1, 35, 40, 0.6f},
-                                           {105, 1, 35, 40, 0.6f},
-                                           {202, 1, 35, 40, 0.6f},
-                                           {404, 1, 26, 26, 1.0f}}) {
+    for (const Case& c : std::vector<Case>{{1000, 4321, "coin2.png", "", 0, 8, 0.8f},
+                                           {1001, 17, "crystal2.png", "", 0, 8, 0.8f},
+                                           {3, 1, "juanzhou.png", "attribute4.png", 35, 40, 0.6f},
+                                           {105, 1, "juanzhou.png", "magic6.png", 35, 40, 0.6f},
+                                           {202, 1, "juanzhou.png", "castleSkill3.png", 35, 40, 0.6f},
+                                           {404, 1, "frame_blu.png", "heroS5.png", 26, 26, 1.0f}}) {
         kf::Ref<kf::Node> picture = makeRewardPicture(c.id, c.amount);
         ASSERT_TRUE(picture);
+        EXPECT_EQ(pictureOf(picture.get()), c.frame) << c.id;
         const float w = picture->getContentSize().width;
         if (c.id >= 1000) {
             ASSERT_EQ(picture->getChildrenCount(), 1u) << c.id;
@@ -187,11 +200,13 @@ TEST(RewardPicture, LayoutByKind)
         }
         kf::Node* inner = childAtZ(picture.get(), -1);
         ASSERT_NE(inner, nullptr) << c.id;
+        EXPECT_EQ(pictureOf(inner), c.inner) << c.id;
         EXPECT_EQ(inner->getPosition(), kf::Vec2(c.innerX, c.innerY)) << c.id;
         EXPECT_FLOAT_EQ(inner->getScale(), c.innerScale) << c.id;
         kf::Node* badge = childAtZ(picture.get(), 0);
         if (c.id >= 400) {
             ASSERT_NE(badge, nullptr);
+            EXPECT_EQ(pictureOf(badge), "soulstone_ico.png");
             EXPECT_EQ(badge->getPosition(), kf::Vec2(13, 39));
             EXPECT_FLOAT_EQ(badge->getScale(), 0.4f);
         } else {
