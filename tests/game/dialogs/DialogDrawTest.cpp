@@ -161,6 +161,18 @@ TEST_F(Draw, OnlyTheChestAtTheCentreOpens)
     EXPECT_EQ(dialog->openedCount, 0);
     tap(kCentre);
     EXPECT_EQ(dialog->openedCount, 1);
+    // It opens: both pictures open, upright, with the light inside it.
+    auto* opened = dynamic_cast<kf::MenuItemSprite*>(chestAt(0));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(pictureOf(opened->getNormalImage()), "box_gold_open.png");
+    EXPECT_EQ(pictureOf(opened->getSelectedImage()), "box_gold_open.png");
+    EXPECT_FLOAT_EQ(opened->getRotation(), 0);
+    kf::Node* light = nullptr;
+    for (auto& child : opened->getChildren())
+        if (pictureOf(child.get()) == "box_gold_ligh.png") light = child.get();
+    ASSERT_NE(light, nullptr);
+    const kf::Size cs = opened->getContentSize();
+    EXPECT_EQ(light->getPosition(), Vec2(cs.width / 2 + 7, cs.height / 2 + 20));
     tap(kCentre);  // the opened chest is disabled
     advance(0.3);
     tap(kCentre);
@@ -225,9 +237,14 @@ TEST_F(Draw, ADrawWithoutChestsEndsAtOnce)
 
 TEST_F(Draw, BoxDoBackRemovesTheDrawAndSaves)
 {
+    const std::string opening = effectFile(9), click = effectFile(1);
+    ASSERT_FALSE(opening.empty());
+    ASSERT_FALSE(click.empty());
     dialog->doDialogDraw(2, 1, dialog, menuHandler(&DialogLayer::boxDoBack), false);
     ASSERT_TRUE(waitForChest());
+    EXPECT_TRUE(takeEffects().empty());
     tap(kCentre);
+    EXPECT_EQ(takeEffects(), std::vector<std::string>{opening});
     ASSERT_TRUE(advanceUntil([this] { return closeButtonMenu() && closeButtonMenu()->isVisible(); }));
     const int coins = data->coins, crystals = data->crystals;
     advance(0.5);
@@ -235,6 +252,8 @@ TEST_F(Draw, BoxDoBackRemovesTheDrawAndSaves)
     kf::Node* close = closeButtonMenu()->getChildren()[0].get();
     tap(base->convertToWorldSpace(close->getPosition()));
     EXPECT_FALSE(dialog->drawPanel);
+    // ScaleMenuItem makes no sound of its own: the one click is boxDoBack's.
+    EXPECT_EQ(takeEffects(), std::vector<std::string>{click});
     ASSERT_TRUE(std::filesystem::exists(savePath()));
     // The record starts with stage, coins and crystals.
     std::string record;

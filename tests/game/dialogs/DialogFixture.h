@@ -8,13 +8,24 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "engine/media/Audio.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/Menu.h"
 #include "game/dialogs/DialogLayer.h"
 #include "game/state/Data.h"
 #include "game/state/iniHelper.h"
 #include "tests/support/Harness.h"
+
+// The picture file a sprite shows ("" for anything else).
+inline std::string pictureOf(kf::Node* node)
+{
+    auto* sprite = dynamic_cast<kf::Sprite*>(node);
+    return sprite && sprite->getTexture() ? sprite->getTexture()->getName() : "";
+}
 
 // Receives dialog buttons the way a scene does.
 class ButtonLog : public kf::Node {
@@ -61,6 +72,7 @@ protected:
         scene->addChild(layer, 2);
         runScene(scene);
         answers = ButtonLog::create();
+        kf::Audio::getInstance()->reset();
     }
 
     void TearDown() override
@@ -103,6 +115,22 @@ protected:
         menu->setPosition(0, 0);
         menu->addChild(button);
         scene->addChild(menu, 1);
+    }
+
+    // The sound files started since the last call (the record is cleared).
+    static std::vector<std::string> takeEffects()
+    {
+        std::vector<std::string> started = kf::Audio::getInstance()->getEffectsStarted();
+        kf::Audio::getInstance()->reset();
+        return started;
+    }
+    // The file of sound effect n; clears the record.
+    static std::string effectFile(int n)
+    {
+        takeEffects();
+        Data::getInstance()->playEffect(n);
+        std::vector<std::string> played = takeEffects();
+        return played.size() == 1 ? played.front() : "";
     }
 
     std::string savePath() const { return dir_ + "/data/rec.qel"; }

@@ -80,8 +80,11 @@ TEST_F(Question, TouchesOutsideItsButtonsChangeNothingBelow)
 
 TEST_F(Question, PopsInThroughTheStandardScales)
 {
+    const std::string warning = effectFile(2);
+    ASSERT_FALSE(warning.empty());
     dialog->doDialogWarn("?", answers.get(), menuHandler(&ButtonLog::onOk),
                          menuHandler(&ButtonLog::onCancel));
+    EXPECT_EQ(takeEffects(), std::vector<std::string>{warning});
     kf::Node* panel = dialog->warnPanel.get();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->getContentSize(), kf::Size(330, 136));

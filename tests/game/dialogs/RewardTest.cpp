@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "engine/render/LabelBMFont.h"
-#include "engine/render/Sprite.h"
-#include "engine/render/Texture.h"
 #include "game/dialogs/Reward.h"
+#include "tests/game/dialogs/DialogFixture.h"
 #include "tests/support/Harness.h"
 
 namespace {
@@ -152,13 +151,6 @@ TEST(BagRule, FullBagKeepsItsContentAndLosesTheItem)
 }  // namespace
 
 namespace {
-
-// The picture file a sprite shows ("" for anything else).
-std::string pictureOf(kf::Node* node)
-{
-    auto* sprite = dynamic_cast<kf::Sprite*>(node);
-    return sprite && sprite->getTexture() ? sprite->getTexture()->getName() : "";
-}
 
 kf::Node* childAtZ(kf::Node* parent, int z)
 {
