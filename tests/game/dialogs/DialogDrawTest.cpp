@@ -73,6 +73,33 @@ TEST_F(Draw, TenChestsPlayedToTheEndGrantWhatTheyShow)
     ASSERT_TRUE(dialog->drawPanel);
     EXPECT_EQ(dialog->drawPanel->getZOrder(), 10);
 
+    // The stage: base with its title, glow, the landing strip of mode 2.
+    ASSERT_TRUE(waitForChest());
+    kf::Node* panel = dialog->drawPanel.get();
+    kf::Node* stageBase = panel->getChildByTag(1);
+    kf::Node* glow = panel->getChildByTag(0);
+    ASSERT_NE(stageBase, nullptr);
+    ASSERT_NE(glow, nullptr);
+    EXPECT_EQ(pictureOf(stageBase), "diban.png");
+    EXPECT_EQ(stageBase->getPosition(), kCentre);
+    EXPECT_EQ(stageBase->getZOrder(), 3);
+    EXPECT_EQ(pictureOf(glow), "tavern_light_rotate_.png");
+    EXPECT_EQ(glow->getPosition(), kCentre);
+    EXPECT_EQ(glow->getZOrder(), 4);
+    kf::Node* title = nullptr;
+    for (auto& child : stageBase->getChildren())
+        if (pictureOf(child.get()) == "shenqibx.png") title = child.get();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->getPosition(), Vec2(stageBase->getContentSize().width / 2, 288));
+    kf::Node* strip = nullptr;
+    for (auto& child : panel->getChildren())
+        if (pictureOf(child.get()) == "xiaobeijing.png") strip = child.get();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->getPosition(), Vec2(400, 85));
+    EXPECT_FLOAT_EQ(strip->getScaleY(), 3.5f);
+    EXPECT_EQ(strip->getZOrder(), 4);
+    EXPECT_EQ(closeButtonMenu()->getChildren()[0]->getPosition(), Vec2(250, 290));
+
     int coins = 0, crystals = 0, heroCards = 0;
     std::vector<std::vector<int>> bag(42, {-1, 0});
     int64_t second = kf::test::kDefaultWallClock;
@@ -219,6 +246,8 @@ TEST_F(Draw, AfterABattleTheRewardsLiftAndTheVictoryButtonsShow)
     advance(0.55);
     EXPECT_TRUE(buttons->isVisible());
     EXPECT_EQ(closeButtonMenu(), nullptr) << "no close button after a battle";
+    for (auto& child : dialog->drawPanel->getChildren())
+        EXPECT_NE(pictureOf(child.get()), "xiaobeijing.png") << "no landing strip after a battle";
     advance(0.25);
     for (int k = 0; k < 2; ++k) {
         kf::Node* picture = dialog->drawPanel->getChildByTag(10 + k);
