@@ -22,10 +22,30 @@ std::string folderOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// std::fmin/std::fmax (the same results, NaN included) without the library
+// calls: the box of the pose is computed for every armature every frame.
+inline float minOf(float a, float b) { return (b < a || a != a) ? b : a; }
+inline float maxOf(float a, float b) { return (a < b || a != a) ? b : a; }
+
 Rect unite(const Rect& a, const Rect& b)
 {
-    float x0 = std::fmin(a.minX(), b.minX()), y0 = std::fmin(a.minY(), b.minY());
-    float x1 = std::fmax(a.maxX(), b.maxX()), y1 = std::fmax(a.maxY(), b.maxY());
+    float x0 = minOf(a.minX(), b.minX()), y0 = minOf(a.minY(), b.minY());
+    float x1 = maxOf(a.maxX(), b.maxX()), y1 = maxOf(a.maxY(), b.maxY());
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Transform::applyRect with the inline min and max.
+Rect boxOf(const Transform& t, const Rect& r)
+{
+    Vec2 p[4] = {t.apply({r.minX(), r.minY()}), t.apply({r.maxX(), r.minY()}), t.apply({r.minX(), r.maxY()}),
+                 t.apply({r.maxX(), r.maxY()})};
+    float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+    for (auto& q : p) {
+        x0 = minOf(x0, q.x);
+        x1 = maxOf(x1, q.x);
+        y0 = minOf(y0, q.y);
+        y1 = maxOf(y1, q.y);
+    }
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
@@ -247,14 +267,42 @@ void Armature::applyPose()
     const float frame = animation_.frame_;
     static std::unordered_set<std::string> reportedMissing;
 
+    if (!posed_ || mov != posedMovement_) {
+        for (size_t i = 0; i < bones_.size(); ++i) {
+            bones_[i].timeline = mov ? mov->timelineFor(static_cast<int>(i)) : nullptr;
+            bones_[i].key = 0;
+        }
+        posedMovement_ = mov;
+    }
+    bool zChanged = !posed_;
+    posed_ = true;
+
     bool any = false;
     Rect box;
     for (int idx : data_->boneOrder) {
         const BoneData& bd = data_->bones[static_cast<size_t>(idx)];
         Bone& b = bones_[static_cast<size_t>(idx)];
-        BoneState st = sampleBone(bd, mov ? mov->timelineFor(idx) : nullptr, frame);
-        Transform local = st.pose.matrix();
+        BoneState st = sampleBone(bd, b.timeline, frame, b.key);
+        // BonePose::matrix, with the sines and cosines kept while the skew
+        // stays (most bones only move or do not change).
+        const BonePose& p = st.pose;
+        if (p.skewX != b.skewX || p.skewY != b.skewY) {
+            b.skewX = p.skewX;
+            b.skewY = p.skewY;
+            b.sinX = std::sin(p.skewX);
+            b.cosX = std::cos(p.skewX);
+            b.sinY = std::sin(p.skewY);
+            b.cosY = std::cos(p.skewY);
+        }
+        Transform local;
+        local.a = p.scaleX * b.cosY;
+        local.b = -p.scaleX * b.sinY;
+        local.c = p.scaleY * b.sinX;
+        local.d = p.scaleY * b.cosX;
+        local.tx = p.x;
+        local.ty = p.y;
         b.world = bd.parent < 0 ? local : bones_[static_cast<size_t>(bd.parent)].world * local;
+        if (b.z != st.z) zChanged = true;
         b.z = st.z;
 
         Sprite* sprite = b.sprite.get();
@@ -262,16 +310,17 @@ void Armature::applyPose()
             b.display = st.displayIndex;
             SpriteFrame* f = nullptr;
             if (b.display >= 0) {
-                const std::string& name = bd.displays[static_cast<size_t>(b.display)].frameName;
-                f = SpriteFrameCache::getInstance()->getSpriteFrame(name);
-                if (!f && reportedMissing.insert(name).second)
-                    kf::log("armature %s: no sprite frame %s", data_->name.c_str(), name.c_str());
+                const DisplayData& dd = bd.displays[static_cast<size_t>(b.display)];
+                b.skin = dd.skin.matrix();
+                f = SpriteFrameCache::getInstance()->getSpriteFrame(dd.frameName);
+                if (!f && reportedMissing.insert(dd.frameName).second)
+                    kf::log("armature %s: no sprite frame %s", data_->name.c_str(), dd.frameName.c_str());
             }
             if (f) sprite->setDisplayFrame(f);
             b.shown = f != nullptr;
             sprite->setVisible(b.shown);
         }
-        if (b.display >= 0) b.displayMatrix = b.world * bd.displays[static_cast<size_t>(b.display)].skin.matrix();
+        if (b.display >= 0) b.displayMatrix = b.world * b.skin;
 
         Color3B rgb{st.color.r, st.color.g, st.color.b};
         if (!(sprite->getColor() == rgb)) sprite->setColor(rgb);
@@ -279,7 +328,7 @@ void Armature::applyPose()
 
         if (b.shown) {
             Size cs = sprite->getContentSize();
-            Rect r = b.displayMatrix.applyRect(Rect(-cs.width / 2, -cs.height / 2, cs.width, cs.height));
+            Rect r = boxOf(b.displayMatrix, Rect(-cs.width / 2, -cs.height / 2, cs.width, cs.height));
             box = any ? unite(box, r) : r;
             any = true;
         }
@@ -287,10 +336,25 @@ void Armature::applyPose()
     boneBox_ = any ? box : Rect();
     setContentSize(boneBox_.size);
 
-    drawOrder_.resize(bones_.size());
-    for (size_t i = 0; i < drawOrder_.size(); ++i) drawOrder_[i] = static_cast<int>(i);
-    std::stable_sort(drawOrder_.begin(), drawOrder_.end(),
-                     [&](int a, int b) { return bones_[static_cast<size_t>(a)].z < bones_[static_cast<size_t>(b)].z; });
+    // Draw order: by z, equal z in bone order (a stable sort of the bones).
+    // Sorted again only when a z changed; insertion sort, as the order is
+    // nearly right already.
+    if (zChanged) {
+        if (drawOrder_.size() != bones_.size()) {
+            drawOrder_.resize(bones_.size());
+            for (size_t i = 0; i < drawOrder_.size(); ++i) drawOrder_[i] = static_cast<int>(i);
+        }
+        auto before = [&](int a, int b) {
+            int za = bones_[static_cast<size_t>(a)].z, zb = bones_[static_cast<size_t>(b)].z;
+            return za < zb || (za == zb && a < b);
+        };
+        for (size_t i = 1; i < drawOrder_.size(); ++i) {
+            int v = drawOrder_[i];
+            size_t j = i;
+            for (; j > 0 && before(v, drawOrder_[j - 1]); --j) drawOrder_[j] = drawOrder_[j - 1];
+            drawOrder_[j] = v;
+        }
+    }
 }
 
 void Armature::update(float dt)

@@ -168,6 +168,14 @@ private:
         Transform world;       // bone matrix in armature space
         Transform displayMatrix;
         bool shown = false;
+        // Caches of the posing: the bone's timeline in the posed movement and
+        // its last key frame, the sines and cosines of the last skew, and the
+        // skin matrix of the shown display.
+        const BoneTimeline* timeline = nullptr;
+        size_t key = 0;
+        float skewX = 0, skewY = 0;
+        float sinX = 0, cosX = 1, sinY = 0, cosY = 1;
+        Transform skin;
     };
     friend class ArmatureAnimation;
     Armature();
@@ -177,6 +185,8 @@ private:
     ArmatureAnimation animation_;
     std::vector<Bone> bones_;
     std::vector<int> drawOrder_;
+    const MovementData* posedMovement_ = nullptr;
+    bool posed_ = false;  // the timelines of posedMovement_ are looked up
     Rect boneBox_;
     unsigned cleanups_ = 0;  // bumps when removed with cleanup
 };

@@ -349,12 +349,22 @@ float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
 uint8_t lerpByte(uint8_t a, uint8_t b, float t)
 {
-    return static_cast<uint8_t>(std::lround(std::clamp(lerp(a, b, t), 0.0f, 255.0f)));
+    if (a == b) return a;  // most colours do not change between key frames
+    // Rounds half away from zero like lround (the value is never negative),
+    // without the library call: in double, v + 0.5 is exact.
+    const float v = std::clamp(lerp(a, b, t), 0.0f, 255.0f);
+    return static_cast<uint8_t>(static_cast<int>(static_cast<double>(v) + 0.5));
 }
 
 }  // namespace
 
 BoneState sampleBone(const BoneData& bone, const BoneTimeline* timeline, float frame)
+{
+    size_t key = 0;
+    return sampleBone(bone, timeline, frame, key);
+}
+
+BoneState sampleBone(const BoneData& bone, const BoneTimeline* timeline, float frame, size_t& key)
 {
     BoneState s;
     s.pose = bone.pose;
@@ -363,9 +373,13 @@ BoneState sampleBone(const BoneData& bone, const BoneTimeline* timeline, float f
     if (!timeline || timeline->frames.empty()) return s;
 
     const auto& frames = timeline->frames;
-    // The last key frame at or before `frame` (the first one before it starts).
-    size_t i = 0;
+    // The last key frame at or before `frame` (the first one before it starts),
+    // searched from the one found last time: frames mostly move forward a
+    // little.
+    size_t i = (key < frames.size() && frame == frame) ? key : 0;
+    while (i > 0 && static_cast<float>(frames[i].frame) > frame) --i;
     while (i + 1 < frames.size() && static_cast<float>(frames[i + 1].frame) <= frame) ++i;
+    key = i;
     const KeyFrame& a = frames[i];
     BonePose d = a.delta;
     Color4B c = a.color;

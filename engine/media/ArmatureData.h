@@ -197,5 +197,8 @@ struct BoneState {
     Color4B color;
 };
 BoneState sampleBone(const BoneData& bone, const BoneTimeline* timeline, float frame);
+// The same, with `key` the index of the key frame found by the previous call
+// for this timeline (0 at first): it starts the search and is updated.
+BoneState sampleBone(const BoneData& bone, const BoneTimeline* timeline, float frame, size_t& key);
 
 }  // namespace kf
