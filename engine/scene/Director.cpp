@@ -102,8 +102,11 @@ void Director::step(float dt)
     swapScene();
     if (!paused_) {
         const Ticks t = toTicks(dt);
+        // Timers scheduled from action callbacks wait for the next frame.
+        scheduler_->beginFrame();
         actions_->update(t);
         scheduler_->update(t);
+        scheduler_->endFrame();
         totalTime_ += dt;
     }
     {

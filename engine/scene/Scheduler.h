@@ -15,7 +15,8 @@
 // Changes from inside a callback are safe: unscheduling (the running timer, or
 // every timer of a node) only marks, and marked entries are erased by one
 // flush before and one after each walk (so removing many nodes costs one
-// pass); a timer or update scheduled during the walk waits for the next frame. The
+// pass); a timer or update scheduled during the walk (or anywhere inside a
+// beginFrame/endFrame bracket) waits for the next frame. The
 // target is kept alive while its callback runs, so a node may remove itself.
 // Node::~Node drops the node's entries.
 #include <vector>
@@ -57,6 +58,16 @@ public:
 
     // Advances every unpaused target.
     void update(Ticks dt);
+    // Bracket a whole frame (the Director's action walk and update()): what is
+    // scheduled anywhere inside, such as from an action's callback, which runs
+    // before the timers, waits for the next frame, so its delay counts from
+    // the moment it was scheduled.
+    void beginFrame() { ++walking_; }
+    void endFrame()
+    {
+        --walking_;
+        flush();
+    }
     void update(float dt) { update(toTicks(dt)); }
 
     // Number of live timers of a target (tests, diagnostics).

@@ -2,6 +2,7 @@
 // inside callbacks, pause and resume with the running state.
 #include <gmock/gmock.h>
 
+#include "engine/actions/Actions.h"
 #include "engine/core/Ticks.h"
 #include "engine/scene/Scheduler.h"
 #include "tests/support/Harness.h"
@@ -183,6 +184,27 @@ TEST_F(SchedulerTest, TimersScheduledDuringTheWalkWaitForTheNextFrame)
     step();
     EXPECT_EQ(a->otherCount, 1);
     EXPECT_EQ(b->otherCount, 1);
+}
+
+// An action's callback runs in the frame's action walk, before the timers: a
+// timer it schedules starts counting with the next frame, like one scheduled
+// from a timer, so its delay is measured from the callback.
+TEST_F(SchedulerTest, ATimerScheduledFromAnActionCallbackCountsFromTheNextFrame)
+{
+    Ticker* a = addTicker();
+    a->runAction(Sequence::create(DelayTime::create(0.5f), CallFunc::create([a] {
+                                      a->scheduleOnce(&Ticker::tick, 0.5f);
+                                      a->schedule(&Ticker::other, 0);
+                                      a->scheduleUpdate();
+                                  })));
+    advance(0.5);  // the callback ran in frame 29 (0-based)
+    EXPECT_EQ(a->otherCount, 0);
+    EXPECT_TRUE(a->updates.empty());
+    advance(0.5);
+    ASSERT_EQ(a->frames.size(), 1u);
+    EXPECT_EQ(a->frames[0], 59u);  // 1.0 s: frame 59, not 58
+    EXPECT_EQ(a->otherCount, 30);
+    EXPECT_EQ(a->updates.size(), 30u);
 }
 
 TEST_F(SchedulerTest, ANodeMayRemoveAndDestroyItselfInItsTimer)
