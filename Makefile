@@ -41,7 +41,9 @@ fuzz: deps
 		mkdir -p $(FUZZDIR)/corpus/$$name; \
 		seeds=tests/fuzz/corpus/$$name; [ -d $$seeds ] || seeds=""; \
 		echo "== $$name"; \
-		$$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(FUZZDIR)/corpus/$$name $$seeds; \
+		UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+		$$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=$(FUZZDIR)/ \
+			$(FUZZDIR)/corpus/$$name $$seeds; \
 	done
 
 format:

@@ -166,6 +166,9 @@ AtlasInfo parseFrameAtlas(std::string_view text, const std::string& fileName)
         float fmt;
         if (pugi::xml_node v = dictValue(meta, "format")) {
             if (!readScalar(v, fmt)) return fail("bad format number");
+            // Known formats are 0..3; anything else (huge, NaN, fractional)
+            // is refused before it is converted.
+            if (!(fmt >= 0 && fmt <= 3) || fmt != std::floor(fmt)) return fail("unsupported format");
             format = int(fmt);
         }
         pugi::xml_node tex = dictValue(meta, "textureFileName");
