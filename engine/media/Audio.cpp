@@ -79,7 +79,9 @@ Mix_Music* Audio::music(const std::string& file) { return loadOnce(musics_, file
 
 void Audio::playEffect(const std::string& file)
 {
+    if (effectsStarted_.size() == kEffectRecordSize) effectsStarted_.pop_front();
     effectsStarted_.push_back(file);
+    ++effectsCount_;
     if (!openDevice()) return;
     Mix_Chunk* chunk = effect(file);
     if (!chunk) return;
@@ -166,7 +168,13 @@ void Audio::reset()
     stopMusic();
     currentMusic_.clear();
     musicLoop_ = true;
+    clearEffectsStarted();
+}
+
+void Audio::clearEffectsStarted()
+{
     effectsStarted_.clear();
+    effectsCount_ = 0;
 }
 
 void Audio::shutdown()

@@ -10,8 +10,12 @@
 // Files are found through the asset search path. A missing or undecodable
 // file is logged once per name and skipped; the request is still recorded.
 //
-// The record (for tests): every playEffect request in order, and the music
-// last asked for with its state. Used on the game thread only.
+// The record (for tests): the last kEffectRecordSize playEffect requests in
+// order with a count of all of them, and the music last asked for with its
+// state. It is bounded, so a long session does not grow it. Used on the game
+// thread only.
+#include <cstddef>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -50,8 +54,13 @@ public:
     // Whether sound actually reaches a device.
     bool isDeviceOpen();
 
-    // The record.
-    const std::vector<std::string>& getEffectsStarted() const { return effectsStarted_; }
+    // The record: the most recent effect requests, oldest first (at most
+    // kEffectRecordSize), and how many were made since the last clear.
+    static constexpr size_t kEffectRecordSize = 256;
+    std::vector<std::string> getEffectsStarted() const { return {effectsStarted_.begin(), effectsStarted_.end()}; }
+    size_t getEffectsStartedCount() const { return effectsCount_; }
+    // Forgets the effect requests only (music and volumes stay).
+    void clearEffectsStarted();
     const std::string& getCurrentMusic() const { return currentMusic_; }
     bool isCurrentMusicLooping() const { return musicLoop_; }
     // Forgets the record and stops the music (tests start from here).
@@ -76,7 +85,8 @@ private:
     bool musicLoop_ = true;
     bool musicHeard_ = false;  // the current track really plays on the device
     std::string currentMusic_;
-    std::vector<std::string> effectsStarted_;
+    std::deque<std::string> effectsStarted_;
+    size_t effectsCount_ = 0;
 };
 
 }  // namespace kf

@@ -112,7 +112,7 @@ public:
     void playSound(Object*)
     {
         Audio::getInstance()->playEffect(kClickSound);
-        if (count) count->setString("effects: " + std::to_string(Audio::getInstance()->getEffectsStarted().size()));
+        if (count) count->setString("effects: " + std::to_string(Audio::getInstance()->getEffectsStartedCount()));
     }
 
     Label* count = nullptr;

@@ -86,6 +86,30 @@ TEST_F(AudioTest, EffectsAreRecordedAndReallyStartEvenAtVolumeZero)
     Mix_HaltChannel(-1);
 }
 
+TEST_F(AudioTest, EffectRecordKeepsTheLatestRequestsAndCountsAll)
+{
+    const size_t cap = kf::Audio::kEffectRecordSize;
+    const size_t n = cap + 44;
+    auto name = [](size_t i) { return "soundnew/e" + std::to_string(i) + ".ogg"; };
+    for (size_t i = 0; i < n; ++i) audio()->playEffect(name(i));
+    const std::vector<std::string> rec = audio()->getEffectsStarted();
+    ASSERT_EQ(rec.size(), cap);
+    for (size_t i = 0; i < cap; ++i) ASSERT_EQ(rec[i], name(n - cap + i)) << i;
+    EXPECT_EQ(audio()->getEffectsStartedCount(), n);
+
+    // Clearing the effects leaves the music alone.
+    audio()->playMusic("soundnew/click.wav");
+    audio()->clearEffectsStarted();
+    EXPECT_TRUE(audio()->getEffectsStarted().empty());
+    EXPECT_EQ(audio()->getEffectsStartedCount(), 0u);
+    EXPECT_TRUE(audio()->isMusicPlaying());
+    EXPECT_EQ(audio()->getCurrentMusic(), "soundnew/click.wav");
+    audio()->playEffect("soundnew/click.wav");
+    EXPECT_EQ(audio()->getEffectsStarted(), (std::vector<std::string>{"soundnew/click.wav"}));
+    EXPECT_EQ(audio()->getEffectsStartedCount(), 1u);
+    Mix_HaltChannel(-1);
+}
+
 TEST_F(AudioTest, MissingAndBrokenFilesAreLoggedOnceAndSkipped)
 {
     for (int i = 0; i < 3; ++i) {
