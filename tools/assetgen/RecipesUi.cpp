@@ -140,7 +140,9 @@ void drawStrip9(Canvas& c, const Entry& e)
 {
     cairo_t* cr = c.cr();
     Rgb col = colorParam(e, "c", pal::ink).alpha(e.num("a", 0.5));
-    double r = std::min(c.h() * 0.4, 20.0);
+    // r: corner radius; small for strips that are stretched (their corners
+    // stretch with them).
+    double r = e.num("r", std::min(c.h() * 0.4, 20.0));
     roundRect(cr, 1, 1, c.w() - 2, c.h() - 2, r);
     setColor(cr, col);
     cairo_fill_preserve(cr);
@@ -263,21 +265,23 @@ void drawScrollFrame(Canvas& c, const Entry&)
     cairo_stroke(cr);
 }
 
-void drawSlot(Canvas& c, const Entry&)
+// m = the transparent margin round the visible box (slots placed closer
+// together than the picture's size still show a gap between them).
+void drawSlot(Canvas& c, const Entry& e)
 {
     cairo_t* cr = c.cr();
-    double w = c.w(), h = c.h();
-    roundRect(cr, 2, 2, w - 4, h - 4, 10);
+    double m = e.num("m", 2), w = c.w(), h = c.h();
+    roundRect(cr, m, m, w - 2 * m, h - 2 * m, 10);
     vgrad(cr, 0, h, hex(0x5a4634), hex(0x33261b));
     cairo_fill_preserve(cr);
     setColor(cr, pal::ink);
     cairo_set_line_width(cr, 3);
     cairo_stroke(cr);
-    roundRect(cr, 6, 6, w - 12, h - 12, 7);
+    roundRect(cr, m + 4, m + 4, w - 2 * m - 8, h - 2 * m - 8, 7);
     setColor(cr, pal::goldDark.alpha(0.9));
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
-    roundRect(cr, 8, 8, w - 16, (h - 16) * 0.4, 6);
+    roundRect(cr, m + 6, m + 6, w - 2 * m - 12, (h - 2 * m - 12) * 0.4, 6);
     setColor(cr, pal::white.alpha(0.08));
     cairo_fill(cr);
 }
@@ -545,6 +549,25 @@ void drawShopTab(Canvas& c, const Entry& e)
     icon(cr, iconParam(e, "i", Icon::Coin), w / 2, h * 0.42, h * 0.55, pal::gold);
     text(cr, e.get("i") == "Coin" ? "COINS" : "CHESTS", w / 2, h * 0.82, h * 0.2, on ? pal::white : pal::stoneLight,
          pal::ink, 2, w - 10);
+}
+
+// A narrow button: an icon above a small caption on a coloured board.
+void drawIconButton(Canvas& c, const Entry& e)
+{
+    cairo_t* cr = c.cr();
+    double w = c.w(), h = c.h();
+    Rgb col = colorParam(e, "c", pal::blue);
+    roundRect(cr, 2, 4, w - 4, h - 5, 10);
+    setColor(cr, pal::ink.alpha(0.45));
+    cairo_fill(cr);
+    roundRect(cr, 2, 1, w - 4, h - 6, 10);
+    vgrad(cr, 1, h - 5, col.lighter(0.35), col.darker(0.25));
+    cairo_fill_preserve(cr);
+    setColor(cr, pal::ink);
+    cairo_set_line_width(cr, 2.5);
+    cairo_stroke(cr);
+    icon(cr, iconParam(e, "i", Icon::Star), w / 2, h * 0.4, std::min(w * 0.85, h * 0.56), pal::gold);
+    text(cr, textParam(e, "t"), w / 2, h * 0.78, h * 0.2, pal::white, pal::ink, 2, w - 6);
 }
 
 void drawShopCell(Canvas& c, const Entry&)
@@ -934,6 +957,7 @@ void addUiRecipes(RecipeTable& t)
     t["medal"] = drawMedal;
     t["shopTab"] = drawShopTab;
     t["shopCell"] = drawShopCell;
+    t["iconButton"] = drawIconButton;
     t["speech"] = drawSpeech;
     t["downArrow"] = drawDownArrow;
     t["exclaim"] = drawExclaim;
