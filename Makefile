@@ -1,4 +1,6 @@
 # Keepfire: a thin front over CMake and CTest.
+#   make deps   install the missing Debian packages of tools/deps.txt
+#   make build  deps, then the Release build (program, tests, assets)
 #   make run    build everything and start the game
 #   make test   build with ASan+UBSan and run every test
 #   make bench  run the benchmarks (Release)
@@ -27,10 +29,12 @@ test: deps
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DKF_SANITIZE=ON -DKF_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --output-on-failure -j $(JOBS)
+		SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	@for b in $(RELEASE)/tests/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b" || true; done
+	@set -e; for b in $(RELEASE)/tests/bench_*; do \
+		if [ -x "$$b" ]; then echo "== $$b"; "$$b"; fi; \
+	done
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZDIR) -DCMAKE_BUILD_TYPE=Debug -DKF_FUZZ=ON -DKF_TESTS=OFF -DKF_BENCH=OFF \
