@@ -14,7 +14,7 @@
 //  - setTimeoutForConnect(s): the connect phase (CURLOPT_CONNECTTIMEOUT);
 //  - setTimeoutForRead(s): the whole transfer, connect included
 //    (CURLOPT_TIMEOUT), so a server that accepts but answers too slowly
-//    also fails. Default 30 s. 0 means no limit.
+//    also fails. Default 60 s (connect: 30 s). 0 means no limit.
 //
 // Body cap: a response body larger than kMaxBodyBytes (1 MiB) fails the
 // transfer with the error text "response body exceeds 1048576 bytes".

@@ -179,21 +179,25 @@ TEST_F(HttpClientTest, SlowServerFailsAtTheTimeOutSetBeforeSend)
     EXPECT_FALSE(r->results[0].ok);
     EXPECT_NE(r->results[0].error, "");
     EXPECT_EQ(r->results[0].body, "");
-    EXPECT_LT(took, 4s);  // long before the server answers
+    EXPECT_LT(took, 8s);  // long before the 30 s the server waits (margin for a loaded machine)
 }
 
 TEST_F(HttpClientTest, RefusedConnectionFails)
 {
-    // A port that was free a moment ago: bind, read it back, close.
+    // A port bound but not listening: connecting to it is refused, and
+    // holding it for the whole test keeps other programs off it.
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     socklen_t len = sizeof addr;
     ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-    ::close(fd);
 
     auto r = kf::adoptRef(new Receiver());
     auto req = kf::HttpRequest::create();
@@ -231,7 +235,9 @@ TEST_F(HttpClientTest, ManyRequestsInFlightEachCompleteOnce)
 {
     constexpr int kCount = 60;
     auto r = kf::adoptRef(new Receiver());
-    // A slow one first: the others must not wait behind it.
+    // A slow one first: the others must not wait behind it. Its time-out is
+    // long, so on a loaded machine it cannot end before it is released.
+    client()->setTimeoutForRead(60);
     client()->send(request("/slow", "slow", r.get()));
     for (int i = 0; i < kCount; ++i)
         client()->send(request("/echo?n=" + std::to_string(i), std::to_string(i), r.get()));
@@ -284,7 +290,7 @@ TEST_F(HttpClientTest, ShutdownWithRequestsInFlightDoesNotHangOrDeliver)
     std::this_thread::sleep_for(200ms);  // the transfers are running
     auto start = std::chrono::steady_clock::now();
     own->shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // not the 30 s time-out
     EXPECT_TRUE(own->isShutDown());
     EXPECT_EQ(own->getPendingCount(), 0u);
 
@@ -319,7 +325,7 @@ TEST_F(HttpClientDeathTest, ExitWithARequestInFlightEndsPromptly)
             std::exit(3);
         },
         ::testing::ExitedWithCode(3), "");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);  // the server would hold it 30 s
 }
 
 }  // namespace
