@@ -1,12 +1,16 @@
 #include "engine/core/Clock.h"
 
 #include <chrono>
+#include <cmath>
 
 namespace kf {
 
 namespace {
 bool g_fixed = false;
-int64_t g_millis = 0;
+// The fixed time in nanoseconds, so that advancing by frame steps (1/60 s)
+// keeps the fractions of a millisecond instead of dropping them each step.
+int64_t g_nanos = 0;
+constexpr int64_t kNanosPerMilli = 1000000;
 
 int64_t systemMillis()
 {
@@ -15,7 +19,11 @@ int64_t systemMillis()
 }
 }  // namespace
 
-int64_t WallClock::nowMillis() { return g_fixed ? g_millis : systemMillis(); }
+int64_t WallClock::nowMillis()
+{
+    if (!g_fixed) return systemMillis();
+    return g_nanos >= 0 ? g_nanos / kNanosPerMilli : -((-g_nanos + kNanosPerMilli - 1) / kNanosPerMilli);
+}
 
 int64_t WallClock::now()
 {
@@ -36,13 +44,16 @@ std::string WallClock::format(const char* fmt)
 void WallClock::set(int64_t seconds, int extraMillis)
 {
     g_fixed = true;
-    g_millis = seconds * 1000 + extraMillis;
+    g_nanos = (seconds * 1000 + extraMillis) * kNanosPerMilli;
 }
 
 void WallClock::advance(double seconds)
 {
-    if (!g_fixed) set(now());
-    g_millis += static_cast<int64_t>(seconds * 1000.0);
+    if (!g_fixed) {
+        g_fixed = true;
+        g_nanos = systemMillis() * kNanosPerMilli;
+    }
+    g_nanos += std::llround(seconds * 1e9);
 }
 
 void WallClock::reset() { g_fixed = false; }

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 namespace kf {
@@ -11,6 +12,14 @@ LogSink& sink()
 {
     static LogSink s;
     return s;
+}
+// Lines may come from any thread (audio, HTTP workers): one line at a time
+// reaches the sink, and the sink is not swapped while a line is on its way.
+// Recursive, so a sink may log itself.
+std::recursive_mutex& sinkMutex()
+{
+    static std::recursive_mutex m;
+    return m;
 }
 }  // namespace
 
@@ -32,6 +41,7 @@ void log(const char* fmt, ...)
         line.assign(buf, static_cast<size_t>(n));
     }
     while (!line.empty() && line.back() == '\n') line.pop_back();
+    std::lock_guard<std::recursive_mutex> lock(sinkMutex());
     if (sink()) {
         sink()(line);
     } else {
@@ -41,6 +51,7 @@ void log(const char* fmt, ...)
 
 LogSink setLogSink(LogSink s)
 {
+    std::lock_guard<std::recursive_mutex> lock(sinkMutex());
     LogSink old = std::move(sink());
     sink() = std::move(s);
     return old;

@@ -1,6 +1,6 @@
 #pragma once
 // The engine's log: printf-style lines, to stderr unless a sink is installed
-// (tests install one to capture lines).
+// (tests install one to capture lines). Safe to call from any thread.
 #include <functional>
 #include <string>
 

@@ -190,6 +190,11 @@ TEST(ClockTest, WallClockIsSettableAndFormatsLocalDates)
     const int64_t ms = WallClock::nowMillis();
     WallClock::advance(0.25);
     EXPECT_EQ(WallClock::nowMillis() - ms, 250);
+    // Frame-sized steps keep their fractions of a millisecond: a minute of
+    // 1/60 s frames is a minute.
+    const int64_t start = WallClock::nowMillis();
+    for (int i = 0; i < 3600; ++i) WallClock::advance(1.0 / 60);
+    EXPECT_EQ(WallClock::nowMillis() - start, 60000);
 }
 
 TEST(TicksTest, FrameStepsAddUpExactly)
