@@ -57,7 +57,10 @@ public:
     // The record: the most recent effect requests, oldest first (at most
     // kEffectRecordSize), and how many were made since the last clear.
     static constexpr size_t kEffectRecordSize = 256;
-    std::vector<std::string> getEffectsStarted() const { return {effectsStarted_.begin(), effectsStarted_.end()}; }
+    std::vector<std::string> getEffectsStarted() const
+    {
+        return {effectsStarted_.begin(), effectsStarted_.end()};
+    }
     size_t getEffectsStartedCount() const { return effectsCount_; }
     // Forgets the effect requests only (music and volumes stay).
     void clearEffectsStarted();
