@@ -56,6 +56,9 @@ void WallClock::advance(double seconds)
     g_nanos += std::llround(seconds * 1e9);
 }
 
-void WallClock::reset() { g_fixed = false; }
+void WallClock::reset()
+{
+    g_fixed = false;
+}
 
 }  // namespace kf
