@@ -615,7 +615,9 @@ void drawExclaim(Canvas& c, const Entry&)
     fillStroke(cr, pal::red, pal::white, 2);
 }
 
-const char* heroNames[] = {"EMBER", "FROST", "LUNA", "BOULDER", "BLADE", "???"};
+// The heroes' names as the shipped configuration gives them (field 1 of the
+// hero table; the story shows hero 0's name beside the same portrait).
+const char* heroNames[] = {"ARIA", "BORIN", "LUNA", "GROM", "KIRA", "STRANGER"};
 
 void drawHeroCard(Canvas& c, const Entry& e)
 {
@@ -835,7 +837,8 @@ void drawTowerIcon(Canvas& c, const Entry& e)
     cairo_t* cr = c.cr();
     double s = std::min(c.w(), c.h());
     int tier = (n - 1) % 5;
-    Rgb bg = n <= 5 ? hex(0x6a4a2a) : hex(0x2a3a6a);
+    // Rows 0 to 4 are the orb towers, rows 5 to 9 the crossbows.
+    Rgb bg = n <= 5 ? hex(0x2a3a6a) : hex(0x6a4a2a);
     roundRect(cr, 2, 2, s - 4, s - 4, 10);
     vgrad(cr, 0, s, bg.lighter(0.3), bg.darker(0.3));
     cairo_fill_preserve(cr);
@@ -843,9 +846,9 @@ void drawTowerIcon(Canvas& c, const Entry& e)
     cairo_set_line_width(cr, 2 + (tier >= 3 ? 1 : 0));
     cairo_stroke(cr);
     if (n <= 5)
-        icon(cr, Icon::Bow, s / 2, s / 2, s * 0.72);
-    else
         icon(cr, Icon::Orb, s / 2, s / 2, s * 0.8, hex(0x6fd8ff).darker(tier * 0.08));
+    else
+        icon(cr, Icon::Bow, s / 2, s / 2, s * 0.72);
     for (int i = 0; i <= tier; ++i) {
         starPath(cr, 9 + i * 11, s - 9, 5, 2, 5);
         fillStroke(cr, pal::gold, pal::ink, 0.8);
