@@ -149,10 +149,18 @@ TEST_F(AudioTest, MusicPlaysPausesResumesAndStops)
     audio()->resumeMusic();
     EXPECT_TRUE(audio()->isMusicPlaying());
 
+    // A track started while paused plays, not paused.
+    audio()->pauseMusic();
+    audio()->playMusic("soundnew/short.wav");
+    EXPECT_TRUE(audio()->isMusicPlaying());
+    EXPECT_FALSE(audio()->isMusicPaused());
+    EXPECT_FALSE(Mix_PausedMusic());
+    EXPECT_TRUE(Mix_PlayingMusic());
+
     audio()->stopMusic();
     EXPECT_FALSE(audio()->isMusicPlaying());
     EXPECT_FALSE(Mix_PlayingMusic());
-    EXPECT_EQ(audio()->getCurrentMusic(), "soundnew/click.wav");
+    EXPECT_EQ(audio()->getCurrentMusic(), "soundnew/short.wav");
 }
 
 TEST_F(AudioTest, ATrackPlayedOnceEnds)
