@@ -320,6 +320,18 @@ void Label::relayout(int density)
         if (!l.empty()) {
             if (SDL_Surface* s = TTF_RenderUTF8_Blended(drawFont, l.c_str(), SDL_Color{255, 255, 255, 255})) {
                 const int cw = canvas->w;
+                if (s->w > cw) {
+                    // Hinting makes glyphs drawn larger a little wider than the
+                    // layout: shrink the line to the label's width, never cut it.
+                    SDL_Surface* line = SDL_ConvertSurface(s, canvas->format, 0);
+                    SDL_Rect dst{0, y * scale, cw, std::min(s->h * cw / s->w, canvas->h - y * scale)};
+                    if (dst.h > 0 && (!line || SDL_SoftStretchLinear(line, nullptr, canvas, &dst) != 0))
+                        kf::log("label line not drawn: %s", SDL_GetError());
+                    if (line) SDL_FreeSurface(line);
+                    SDL_FreeSurface(s);
+                    y += skip;
+                    continue;
+                }
                 int x = hAlign_ == TextHAlignment::Left ? 0
                         : hAlign_ == TextHAlignment::Center ? (cw - s->w) / 2
                                                              : cw - s->w;

@@ -166,6 +166,37 @@ TEST_F(LabelTest, SharpOnDenserScreensWithTheSameSize)
     EXPECT_EQ(base->getContentSize(), dense->getContentSize());
 }
 
+// Glyphs drawn at twice the size can come out wider than twice the width
+// laid out; the line is fitted into the label, never cut at its ends.
+TEST_F(LabelTest, DenserDrawingKeepsEveryGlyphOfACentredLine)
+{
+    struct Ink {
+        float first, last;  // the ink's ends in design points
+        float left, right;  // the label's edges
+    };
+    auto inkAt = [&](float k) {
+        Ref<Label> l = Label::create("nine-slice 240 x 110", "Marker Felt", 18);
+        useRenderer(int(800 * k), int(480 * k));  // drawn again at the new density
+        l->setPosition(400, 240);
+        runNode(l);
+        frame();
+        const Size cs = l->getContentSize();
+        const int half = int(cs.height / 2);
+        auto [lo, hi] = litColumns(int(k * float(240 - half)), int(k * float(240 + half)), 0, int(800 * k));
+        return Ink{float(lo) / k, float(hi + 1) / k, 400 - cs.width / 2, 400 + cs.width / 2};
+    };
+    const Ink one = inkAt(1);
+    ASSERT_LT(one.first, one.last);
+    for (float k : {1.875f, 2.f, 3.f}) {
+        const Ink dense = inkAt(k);
+        EXPECT_NEAR(dense.first, one.first, 0.75f) << k;
+        EXPECT_NEAR(dense.last, one.last, 0.75f) << k;
+        // A cut line has ink right up to the label's edges.
+        EXPECT_GT(dense.first, dense.left + 0.25f) << k;
+        EXPECT_LT(dense.last, dense.right - 0.25f) << k;
+    }
+}
+
 class BMFontTest : public RenderTest {
 protected:
     void SetUp() override
