@@ -157,6 +157,44 @@ TEST_F(ArmatureTest, KeyFramesTweenAndDisplaysStep)
     EXPECT_EQ(a->getBoneSprite("arm")->displayFrame(), cache->getSpriteFrame("tm_sword.png"));
 }
 
+TEST_F(ArmatureTest, KeyFrameSearchFromTheLastKeyMatchesAFreshSearch)
+{
+    // The animation keeps the key frame found last per bone; wherever the
+    // frames go next (on, back, wrapping, jumping, before the first or past
+    // the last key) the state must be the one a fresh search gives.
+    const char* doc = R"({"armature_data":[{"name":"k","bone_data":[{"name":"b","display_data":[{"name":"x"},{"name":"y"}]}]}],
+      "animation_data":[{"name":"k","mov_data":[{"name":"m","dr":40,
+        "mov_bone_data":[{"name":"b","frame_data":[
+          {"fi":4,"x":1,"kX":0.5,"color":{"a":0}},{"fi":9,"x":5,"dI":1,"z":3,"color":{"r":10,"a":255}},
+          {"fi":10,"x":-2,"tweenFrame":false},{"fi":30,"y":7,"cX":2,"kY":-1,"color":{"g":0,"b":99}}]}]}]}]})";
+    ASSERT_TRUE(mgr()->addArmatureFileText(doc, "keys.ExportJson"));
+    auto d = mgr()->getArmatureData("k");
+    ASSERT_TRUE(d);
+    const kf::BoneTimeline* tl = d->movement("m")->timelineFor(0);
+    const float frames[] = {0, 3.5f, 4, 6.25f, 9, 9.5f, 10, 29.9f, 30, 40, 35, 12, 9.99f, 4.01f, 0, 31, 2, 30, 10};
+    size_t key = 0;
+    for (float f : frames) {
+        SCOPED_TRACE(f);
+        kf::BoneState hinted = kf::sampleBone(d->bones[0], tl, f, key);
+        kf::BoneState fresh = kf::sampleBone(d->bones[0], tl, f);
+        EXPECT_EQ(hinted.pose.x, fresh.pose.x);
+        EXPECT_EQ(hinted.pose.y, fresh.pose.y);
+        EXPECT_EQ(hinted.pose.scaleX, fresh.pose.scaleX);
+        EXPECT_EQ(hinted.pose.skewX, fresh.pose.skewX);
+        EXPECT_EQ(hinted.pose.skewY, fresh.pose.skewY);
+        EXPECT_EQ(hinted.displayIndex, fresh.displayIndex);
+        EXPECT_EQ(hinted.z, fresh.z);
+        EXPECT_EQ(hinted.color, fresh.color);
+    }
+    // A few values worked out by hand: the tween halfway from 4 to 9, and
+    // the colour rounded half away from zero (127.5 -> 128).
+    kf::BoneState half = kf::sampleBone(d->bones[0], tl, 6.5f, key);
+    EXPECT_FLOAT_EQ(half.pose.x, 3);
+    EXPECT_EQ(half.color.a, 128);
+    EXPECT_EQ(half.color.r, 133);  // 255 -> 10: 132.5
+    EXPECT_EQ(half.displayIndex, 0);
+}
+
 TEST_F(ArmatureTest, ChildBonesFollowTheirParentClockwise)
 {
     auto a = monster();
@@ -468,6 +506,35 @@ TEST_F(ArmatureTest, DrawsItsBonesWhereThePoseSaysInTheTint)
     head = canvas.at(400 + 48, 240 - 20);  // (24, -10) x 2; the fade has just begun
     EXPECT_GT(head.g, 120);
     EXPECT_LT(head.r, head.g);
+}
+
+TEST_F(ArmatureTest, DrawOrderFollowsTheKeyFramesZ)
+{
+    // Two bones on the same spot; the lower one comes to the front at frame
+    // 10 and goes back when the movement wraps.
+    const char* doc = R"({"armature_data":[{"name":"zz","bone_data":[
+        {"name":"lo","z":0,"display_data":[{"name":"tm_body.png"}]},
+        {"name":"hi","z":1,"display_data":[{"name":"tm_head.png"}]}]}],
+      "animation_data":[{"name":"zz","mov_data":[{"name":"m","dr":20,"lp":true,
+        "mov_bone_data":[{"name":"lo","frame_data":[{"fi":0},{"fi":10,"z":2}]}]}]}]})";
+    ASSERT_TRUE(mgr()->addArmatureFileText(doc, "zorder.ExportJson"));
+    Canvas canvas;
+    ASSERT_TRUE(canvas.ok()) << SDL_GetError();
+    auto a = kf::Armature::create("zz");
+    ASSERT_TRUE(a);
+    a->setPosition(400, 240);
+    scene_->addChild(a);
+    a->getAnimation()->play("m");
+    auto front = [&] {
+        canvas.draw(scene_);
+        SDL_Color c = canvas.at(400, 240);
+        return c.g == 180 ? "hi" : c.g == 120 ? "lo" : "none";
+    };
+    EXPECT_STREQ(front(), "hi");
+    step(11);
+    EXPECT_STREQ(front(), "lo");
+    step(10);  // wrapped to frame 1
+    EXPECT_STREQ(front(), "hi");
 }
 
 TEST_F(ArmatureTest, MalformedDocumentsAreLoggedAndYieldNoArmature)
