@@ -83,8 +83,8 @@ const std::vector<Flag>& flags()
     static const std::vector<Flag> table = {
         {"--headless", nullptr, "no window: offscreen renderer, dummy audio",
          [](Options& o, const char*) { return o.headless = true; }},
-        {"--frames", "N", "stop after N frames",
-         [](Options& o, const char* v) { return parseCount(v, o.frames); }},
+        {"--frames", "N", "stop after N frames (1 or more)",
+         [](Options& o, const char* v) { return parseCount(v, o.frames) && o.frames > 0; }},
         {"--screenshot", "FILE", "write the last frame as PNG",
          [](Options& o, const char* v) { o.screenshot = v; return *v != '\0'; }},
         {"--data-dir", "DIR", "the writable directory (default ~/.local/share/keepfire)",
