@@ -140,7 +140,6 @@ void Scheduler::update(Ticks dt)
         if (i + 4 < n && !order[i + 4]->timers.empty()) __builtin_prefetch(order[i + 4]->timers.data());
         Target* t = order[i];
         if (t->removed || t->paused || t->timers.empty()) continue;
-        Ref<Node> keep(t->node);
         runTimers(*t, dt);
     }
     --walking_;
@@ -151,6 +150,9 @@ void Scheduler::runTimers(Target& t, Ticks dt)
 {
     // Indexes, not references: a callback may schedule more timers on this
     // target, which may move the vector. Those are fresh and skipped here.
+    // The node is kept alive from its first call on (and only touched then:
+    // most frames fire none of its timers).
+    Ref<Node> keep;
     for (size_t k = 0; k < t.timers.size(); ++k) {
         if (t.removed || t.paused) return;
         if (t.timers[k].removed || t.timers[k].fresh) continue;
@@ -171,6 +173,7 @@ void Scheduler::runTimers(Target& t, Ticks dt)
                 --tm.repeat;
             }
             const TimerFn fn = tm.fn;
+            if (!keep) keep = t.node;
             const float seconds = static_cast<float>(ticksToSeconds(everyFrame ? dt : need));
             if (tm.thunk)
                 tm.thunk(t.node, fn, seconds);
