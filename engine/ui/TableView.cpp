@@ -173,6 +173,9 @@ void TableView::onTouchEnded(Touch* touch)
     if (!touching_) return;
     touching_ = false;
     if (dragging_) return;
+    // Lifted outside the view: over nothing, or over a cell scrolled out of sight.
+    Vec2 inView = convertToNodeSpace(touch->getLocation());
+    if (!Rect(0, 0, viewSize_.width, viewSize_.height).containsPoint(inView)) return;
     Vec2 local = container_->convertToNodeSpace(touch->getLocation());
     for (auto& c : cells_) {
         if (c->getBoundingBox().containsPoint(local)) {

@@ -4,7 +4,8 @@
 // the delegate hears about touched cells and scrolling. Cells are filled from
 // the top down (cell 0 at the top) or from the bottom up. Dragging scrolls
 // the list, stopped at both ends; a press that does not turn into a drag
-// touches the cell under it on release. Only the view rectangle is drawn.
+// touches the cell under it when lifted inside the view. Only the view
+// rectangle is drawn.
 //
 // The data source and the delegate are not owned (the game's dialog layer is
 // both and owns the table); when they are Objects that have gone, the table

@@ -78,6 +78,8 @@ TEST_F(TableViewTest, TapTouchesTheCellUnderTheFinger)
     EXPECT_EQ(list->touched, (std::vector<int>{0, 3, 2}));
     tap({150, 320});  // outside the view
     tap({350, 200});
+    // Pressed inside, lifted just above the view over the hidden cell 1.
+    drag({150, 297}, {150, 303}, 2);
     EXPECT_EQ(list->touched.size(), 3u);
 }
 
