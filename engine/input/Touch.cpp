@@ -86,6 +86,7 @@ void TouchDispatcher::setPriority(TouchHandler* handler, int priority)
 void TouchDispatcher::compact()
 {
     if (dispatching_) return;
+    retired_.clear();
     std::erase_if(entries_, [](const Entry& e) { return e.removed; });
     if (resort_) {
         std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
@@ -104,6 +105,13 @@ const TouchDispatcher::Entry* TouchDispatcher::live(const Claim& c) const
         if (e.handler == c.handler && e.order == c.order)
             return (!e.removed && ownerRunning(e.owner)) ? &e : nullptr;
     return nullptr;
+}
+
+bool TouchDispatcher::isActive(const Active* a) const
+{
+    for (auto& x : active_)
+        if (x.get() == a) return true;
+    return false;
 }
 
 TouchDispatcher::Active* TouchDispatcher::findActive(int id)
@@ -130,12 +138,14 @@ void TouchDispatcher::touchBegan(int id, Vec2 p)
         const unsigned order = e.order;
         const bool swallows = e.swallows;
         Ref<Node> keep(e.owner.get());
-        if (!h->onTouchBegan(&a->touch)) continue;
+        const bool claimed = h->onTouchBegan(&a->touch);
+        if (!isActive(a)) break;  // the handler ended or replaced this touch
+        if (!claimed) continue;
         a->claimedBy.push_back({h, order});
         if (swallows) break;
     }
     --dispatching_;
-    if (a->claimedBy.empty())
+    if (isActive(a) && a->claimedBy.empty())
         std::erase_if(active_, [a](const std::unique_ptr<Active>& x) { return x.get() == a; });
     compact();
 }
@@ -165,6 +175,7 @@ void TouchDispatcher::endOrCancel(int id, Vec2 p, bool cancelled)
         if (x.get() == a) own = std::move(x);
     std::erase_if(active_, [](const std::unique_ptr<Active>& x) { return !x; });
     deliver(a, p, cancelled ? Phase::Cancelled : Phase::Ended);
+    if (dispatching_) retired_.push_back(std::move(own));
 }
 
 void TouchDispatcher::deliver(Active* a, Vec2 p, Phase phase)

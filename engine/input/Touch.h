@@ -8,6 +8,7 @@
 // claimed touch from a swallowing handler reaches no handler after it.
 // Registering or removing handlers during a dispatch is safe: a handler
 // removed mid-dispatch gets nothing more, one added waits for the next touch.
+// A touch ended or cancelled while it is being offered is offered no further.
 // Only handlers whose owner node is running receive touches.
 #include <memory>
 #include <vector>
@@ -106,6 +107,10 @@ private:
     std::vector<Entry> pending_;  // added during a dispatch
     // Touches in progress; boxed so a Touch* stays valid while handlers run.
     std::vector<std::unique_ptr<Active>> active_;
+    // Touches ended while a dispatch was running: freed once it is over, so
+    // the handler being called keeps a valid Touch*.
+    std::vector<std::unique_ptr<Active>> retired_;
+    bool isActive(const Active* a) const;
     unsigned nextOrder_ = 0;
     int dispatching_ = 0;
     bool resort_ = false;

@@ -2,6 +2,8 @@
 // owners only) and the back key.
 #include <gmock/gmock.h>
 
+#include <utility>
+
 #include "engine/input/Touch.h"
 #include "tests/support/Harness.h"
 
@@ -161,6 +163,25 @@ TEST_F(TouchTest, RemovingItselfAndALaterHandlerDuringDispatch)
     EXPECT_FALSE(weakFirst);
     touchEnd({0, 0});
     EXPECT_THAT(order, ElementsAre("first:began", "third:began", "third:ended"));
+}
+
+// A handler may end the touch it is being offered (the platform cancelling
+// it, say): the rest of the handlers are not asked about a touch that is over.
+TEST_F(TouchTest, ATouchEndedFromInsideItsOwnBeginGoesNoFurther)
+{
+    RecordingLayer* first = add("first", -1, false);
+    add("second", 0, false);
+    bool cancel = true;
+    first->onEvent = [this, &cancel](const std::string& e) {
+        order.push_back("first:" + e);
+        if (e == "began" && std::exchange(cancel, false)) touchCancel({5, 5});
+    };
+    touchBegin({0, 0});
+    touchEnd({0, 0});
+    EXPECT_THAT(order, ElementsAre("first:began"));
+    tap({1, 1});  // the next touch goes through as usual
+    EXPECT_THAT(order,
+                ElementsAre("first:began", "first:began", "second:began", "first:ended", "second:ended"));
 }
 
 TEST_F(TouchTest, AHandlerAddedDuringADispatchWaitsForTheNextTouch)
