@@ -66,16 +66,18 @@ void Menu::onTouchMoved(Touch* touch)
     if (selected_) selected_->selected();
 }
 
-void Menu::onTouchEnded(Touch*)
+void Menu::onTouchEnded(Touch* touch)
 {
     if (!tracking_) return;
     tracking_ = false;
     Ref<MenuItem> item = std::move(selected_);
     selected_ = nullptr;
-    if (item) {
-        item->unselected();
-        item->activate();
-    }
+    if (!item) return;
+    item->unselected();
+    // Only the item the finger is lifted over (the release may come without
+    // a move to where it happens).
+    if (touch && itemForTouch(touch) != item.get()) return;
+    item->activate();
 }
 
 void Menu::onTouchCancelled(Touch*)

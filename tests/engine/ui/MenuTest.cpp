@@ -69,6 +69,9 @@ TEST_F(MenuTest, ReleaseOutsideOrAPressOutsideDoesNothing)
     drag({200, 200}, {400, 400}, 3);  // pressed on the item, released away
     EXPECT_EQ(counter->hits, 0);
     EXPECT_TRUE(below->events.empty());
+    touchBegin({200, 200});
+    touchEnd({400, 400});  // lifted away without a move there first
+    EXPECT_EQ(counter->hits, 0);
     tap({300, 200});  // outside the item: the menu does not claim it
     EXPECT_EQ(counter->hits, 0);
     EXPECT_EQ(below->events, (std::vector<std::string>{"began", "ended"}));
