@@ -15,6 +15,7 @@ class WarLayer;
 class Castle : public kf::Node {
 public:
     static kf::Ref<Castle> create(WarLayer* layer);
+    using kf::Node::init;
     bool init(WarLayer* layer);
 
     virtual kf::Sprite* getSprite() const { return sprite; }

@@ -15,6 +15,7 @@ class WarLayer;
 class Tower : public kf::Node {
 public:
     static kf::Ref<Tower> create(WarLayer* layer);
+    using kf::Node::init;
     bool init(WarLayer* layer);
 
     void fire();
