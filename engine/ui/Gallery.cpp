@@ -393,7 +393,12 @@ Ref<Scene> createAssetGalleryScene()
     for (int i = 1; i <= 4; ++i) {
         std::string fnt = "num" + std::to_string(i) + ".fnt";
         Ref<LabelBMFont> digits = LabelBMFont::create("0123456789", fnt);
-        digits->setPosition(560, 450 - 40 * float(i));
+        // Left-aligned after the caption and fitted into its 40-point row.
+        Size ds = digits->getContentSize();
+        float fit = std::min({1.0f, ds.height > 0 ? 38 / ds.height : 1, ds.width > 0 ? 300 / ds.width : 1});
+        digits->setScale(fit);
+        digits->setAnchorPoint({0, 0.5f});
+        digits->setPosition(480, 450 - 40 * float(i));
         layer->addChild(digits);
         caption(layer, fnt, {420, 450 - 40 * float(i)});
     }
