@@ -15,7 +15,10 @@ if(TARGET keepfire)
       PASS_REGULAR_EXPRESSION "keepfire: (unknown option|option '--frames' needs|bad value|unknown scene).*exit code 2\n")
   endforeach()
   add_test(NAME keepfire_headless_gallery_screenshot
-           COMMAND sh -c "rm -f \"$1\" && \"$0\" --headless --scene gallery --frames 120 --screenshot \"$1\" --data-dir \"$2\" && test -s \"$1\""
+           COMMAND sh -c "rm -f \"$1\" && \"$0\" --headless --scene gallery --frames 120 --screenshot \"$1\" --data-dir \"$2\" && od -An -tx1 -N24 \"$1\" | tr -d ' \\n'"
                    $<TARGET_FILE:keepfire> ${CMAKE_BINARY_DIR}/gallery-screenshot.png ${kf_desktop_data})
-  set_tests_properties(keepfire_headless_gallery_screenshot PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")
+  # A PNG (its signature) whose header says 800 x 480: the design area. The
+  # header is printed only when the run succeeded.
+  set_tests_properties(keepfire_headless_gallery_screenshot PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
+    PASS_REGULAR_EXPRESSION "89504e470d0a1a0a0000000d4948445200000320000001e0")
 endif()
