@@ -1,4 +1,9 @@
 // Objects and handles, callbacks, notifications, clocks and the log.
+// GCC 12 at -O2 cannot see that a handle still holds the object it warns
+// about in the ownership tests below (a false -Wuse-after-free).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
 #include <gmock/gmock.h>
 
 #include <string>
