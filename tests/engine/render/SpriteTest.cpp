@@ -1,7 +1,8 @@
 // Sprites on the offscreen target: transforms, flips, colour, draw order,
-// missing pictures and textures outliving their renderer.
+// missing pictures, textures outliving their renderer, and drawn dots.
 #include <cmath>
 
+#include "engine/render/DrawPrimitives.h"
 #include "engine/render/LayerColor.h"
 #include "engine/render/Sprite.h"
 #include "tests/engine/render/RenderFixture.h"
@@ -173,6 +174,38 @@ TEST_F(SpriteTest, ColourLayerFillsItsRectangleWithOpacity)
     EXPECT_TRUE(near(at(350, 325), {128, 128, 255, 255})) << at(350, 325);
     EXPECT_TRUE(near(at(405, 325), kBlue));
     EXPECT_TRUE(near(at(350, 355), kBlue));
+}
+
+// A node that draws dots as the blade trail does: the size given per dot,
+// the colour the drawing colour of the moment.
+class Dots : public Node {
+public:
+    static Ref<Dots> create() { return makeInit<Dots>(); }
+    void draw(RenderContext& ctx, const Transform& world) override
+    {
+        drawColor4B(ctx, 255, 0, 0, 255);
+        drawDot(ctx, world, {100, 100}, 8);
+        drawColor4B(ctx, 0, 255, 0, 255);
+        pointSize(ctx, 20);
+        drawPoint(ctx, world, {300, 100});
+    }
+};
+
+TEST_F(SpriteTest, DotsHaveTheirSizeAndTheDrawingColour)
+{
+    Ref<Dots> dots = Dots::create();
+    dots->setPosition(50, 50);  // dots are placed in the node's space
+    runNode(dots);
+    frame();
+    EXPECT_TRUE(near(at(150, 150), kRed));
+    EXPECT_TRUE(near(at(152.5f, 150), kRed));   // inside the 8-point dot
+    EXPECT_TRUE(near(at(156, 150), kBlack));    // outside it
+    EXPECT_TRUE(near(at(150, 144), kBlack));
+    EXPECT_TRUE(near(at(350, 150), kGreen));
+    EXPECT_TRUE(near(at(358, 150), kGreen));    // inside the 20-point dot
+    EXPECT_TRUE(near(at(350, 142), kGreen));
+    EXPECT_TRUE(near(at(363, 150), kBlack));
+    EXPECT_TRUE(near(at(357, 157), kBlack));    // round: the square's corner stays clear
 }
 
 }  // namespace
