@@ -334,7 +334,8 @@ void Armature::applyPose()
         }
     }
     boneBox_ = any ? box : Rect();
-    setContentSize(boneBox_.size);
+    // Only a new size marks the node's transform for recomputing.
+    if (!(getContentSize() == boneBox_.size)) setContentSize(boneBox_.size);
 
     // Draw order: by z, equal z in bone order (a stable sort of the bones).
     // Sorted again only when a z changed; insertion sort, as the order is
