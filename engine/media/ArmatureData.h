@@ -2,7 +2,7 @@
 // Skeletal armature data and the ".ExportJson" loader.
 //
 // ---------------------------------------------------------------------------
-// The ".ExportJson" subset we read (a Cocos Studio-shaped JSON document)
+// The ".ExportJson" subset we read (a skeletal-animation JSON document)
 // ---------------------------------------------------------------------------
 // Every key below is read exactly as written; keys not listed are ignored.
 // A document that is not valid JSON, misses a required key, has a key of the
