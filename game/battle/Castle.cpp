@@ -28,14 +28,22 @@ std::string numberText(float v)
     return buf;
 }
 
-Ref<ProgressTimer> makeBar(const char* picture)
+// A full bar growing from the left at z 6 with its number on it at z 7, both at
+// `at` on the battle layer.
+void addBar(Layer* layer, const char* picture, Vec2 at, float value, ProgressTimer*& bar, Label*& label)
 {
-    auto bar = ProgressTimer::create(Sprite::create(picture));
-    bar->setType(ProgressTimer::Type::Bar);
-    bar->setMidpoint(Vec2(0, 1));
-    bar->setBarChangeRate(Vec2(1, 0));
-    bar->setPercentage(100);
-    return bar;
+    auto barNode = ProgressTimer::create(Sprite::create(picture));
+    barNode->setType(ProgressTimer::Type::Bar);
+    barNode->setMidpoint(Vec2(0, 1));
+    barNode->setBarChangeRate(Vec2(1, 0));
+    barNode->setPercentage(100);
+    barNode->setPosition(at);
+    bar = barNode;
+    layer->addChild(barNode, 6);
+    auto text = Label::create(numberText(value), "Marker Felt", 20);
+    text->setPosition(at);
+    label = text;
+    layer->addChild(text, 7);
 }
 
 Ref<Action> bob()
@@ -99,22 +107,8 @@ bool Castle::init(WarLayer* battleLayer)
     auto frame = Sprite::create("progress.png");
     frame->setPosition(166, 47);
     layer->addChild(frame, 6);
-    auto hpBarNode = makeBar("hpProgress.png");
-    hpBarNode->setPosition(165, 57);
-    hpBar = hpBarNode;
-    layer->addChild(hpBarNode, 6);
-    auto hpText = Label::create(numberText(hp), "Marker Felt", 20);
-    hpText->setPosition(165, 57);
-    hpLabel = hpText;
-    layer->addChild(hpText, 7);
-    auto mpBarNode = makeBar("mpProgress.png");
-    mpBarNode->setPosition(158, 35);
-    mpBar = mpBarNode;
-    layer->addChild(mpBarNode, 6);
-    auto mpText = Label::create(numberText(mp), "Marker Felt", 20);
-    mpText->setPosition(158, 35);
-    mpLabel = mpText;
-    layer->addChild(mpText, 7);
+    addBar(layer, "hpProgress.png", Vec2(165, 57), hp, hpBar, hpLabel);
+    addBar(layer, "mpProgress.png", Vec2(158, 35), mp, mpBar, mpLabel);
     schedule(&Castle::autoAddMp, 1.0f);
 
     const int thorns = levelAt(levels, 3);

@@ -4,14 +4,14 @@
 // starts from the same empty game state.
 #include <string>
 
-#include "engine/core/Log.h"
+#include "QuietLog.h"
 #include "engine/platform/FileUtils.h"
 #include "game/state/iniHelper.h"
 
 inline iniHelper* fuzzLoader(const char* writableDir)
 {
     static iniHelper* ini = [writableDir] {
-        kf::setLogSink([](const std::string&) {});
+        silenceLogOnce();
         kf::FileUtils::getInstance()->setWritablePath(writableDir);
         iniHelper::setConfigFileName("/nonexistent/globalconfig.qel");
         return iniHelper::getInstance();

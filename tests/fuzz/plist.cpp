@@ -7,16 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/Log.h"
+#include "QuietLog.h"
 #include "engine/render/SpriteFrame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool quiet = [] {
-        kf::setLogSink([](const std::string&) {});
-        return true;
-    }();
-    (void)quiet;
+    silenceLogOnce();
     std::string_view text(reinterpret_cast<const char*>(data), size);
     kf::AtlasInfo info = kf::parseFrameAtlas(text, "fuzz.plist");
     if (!info.ok && !info.frames.empty()) std::abort();

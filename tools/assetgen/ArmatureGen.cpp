@@ -53,9 +53,7 @@ void drawBody(cairo_t* cr, const Look& L, double w, double h)
         cairo_arc(cr, w / 2, h / 2, std::min(w, h) / 2 - lw, 0, 2 * M_PI);
         radial(cr, w * 0.38, h * 0.35, w * 0.6, hex(0x7a7a88), hex(0x1a1a22));
         cairo_fill_preserve(cr);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw);
         ellipse(cr, w * 0.36, h * 0.3, w * 0.12, h * 0.07);
         setColor(cr, pal::white.alpha(0.5));
         cairo_fill(cr);
@@ -69,17 +67,13 @@ void drawBody(cairo_t* cr, const Look& L, double w, double h)
     roundRect(cr, lw, lw, w - 2 * lw, h - 2 * lw, w * 0.35);
     vgrad(cr, 0, h, L.cloth.lighter(0.25), L.cloth.darker(0.3));
     cairo_fill_preserve(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, lw);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, lw);
     if (L.head == Look::Skull) {
         for (int i = 0; i < 4; ++i) {
             cairo_move_to(cr, w * 0.25, h * (0.2 + i * 0.16));
             cairo_line_to(cr, w * 0.75, h * (0.2 + i * 0.16));
         }
-        setColor(cr, L.skin);
-        cairo_set_line_width(cr, lw * 1.6);
-        cairo_stroke(cr);
+        strokeLine(cr, L.skin, lw * 1.6);
     } else if (L.head == Look::Yeti) {
         for (int i = 0; i < 9; ++i) {
             double x = w * (0.2 + (i % 3) * 0.3), y = h * (0.2 + (i / 3) * 0.28);
@@ -87,9 +81,7 @@ void drawBody(cairo_t* cr, const Look& L, double w, double h)
             cairo_line_to(cr, x, y + 7);
             cairo_line_to(cr, x + 4, y);
         }
-        setColor(cr, L.accent.alpha(0.6));
-        cairo_set_line_width(cr, lw * 0.7);
-        cairo_stroke(cr);
+        strokeLine(cr, L.accent.alpha(0.6), lw * 0.7);
     }
     cairo_rectangle(cr, lw, h * 0.72, w - 2 * lw, h * 0.1);
     fillStroke(cr, pal::woodDark, pal::ink, lw * 0.6);
@@ -117,9 +109,7 @@ void drawHead(cairo_t* cr, const Look& L, double w, double h)
         fillStroke(cr, hex(0x6a6a78), pal::ink, lw);
         cairo_move_to(cr, cx, cy + r * 0.2);
         cairo_curve_to(cr, cx + r * 0.5, cy - r * 0.2, cx - r * 0.2, cy - r * 0.5, cx + r * 0.3, cy - r * 0.8);
-        setColor(cr, pal::woodDark);
-        cairo_set_line_width(cr, lw * 1.4);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::woodDark, lw * 1.4);
         glow(cr, cx + r * 0.3, cy - r * 0.8, r * 0.4, hex(0xffd33a));
         starPath(cr, cx + r * 0.3, cy - r * 0.8, r * 0.25, r * 0.1, 6);
         setColor(cr, pal::white);
@@ -133,9 +123,7 @@ void drawHead(cairo_t* cr, const Look& L, double w, double h)
         cairo_close_path(cr);
         vgrad(cr, top, cy + r * 0.4, pal::wood.lighter(0.25), pal::woodDark);
         cairo_fill_preserve(cr);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw);
         for (int i = 0; i < 6; ++i) {
             double x = cx - r * 0.85 + i * r * 0.34;
             cairo_move_to(cr, x, cy + r * 0.4);
@@ -175,9 +163,7 @@ void drawHead(cairo_t* cr, const Look& L, double w, double h)
     ellipse(cr, cx, cy, rx, ry);
     radial(cr, cx - r * 0.3, cy - r * 0.3, r * 1.4, L.skin.lighter(0.3), L.skin.darker(0.25));
     cairo_fill_preserve(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, lw);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, lw);
     switch (L.head) {
     case Look::Skull:
         for (double d : {-1.0, 0.3}) {
@@ -192,24 +178,18 @@ void drawHead(cairo_t* cr, const Look& L, double w, double h)
             cairo_move_to(cr, cx + i * r * 0.12 - r * 0.1, cy + r * 0.45);
             cairo_line_to(cr, cx + i * r * 0.12 - r * 0.1, cy + r * 0.7);
         }
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw * 0.7);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw * 0.7);
         break;
     case Look::Ghoul:
         eyes(L.accent, 0.16, -r * 0.05);
         cairo_move_to(cr, cx - r * 0.5, cy + r * 0.45);
         for (int i = 0; i < 5; ++i) cairo_line_to(cr, cx - r * 0.5 + (i + 0.5) * r * 0.2, cy + r * (i % 2 ? 0.45 : 0.62));
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw);
         break;
     case Look::Imp:
         eyes(hex(0xffee55), 0.15, -r * 0.1);
         cairo_arc(cr, cx - r * 0.15, cy + r * 0.35, r * 0.25, 0.2, M_PI - 0.2);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw);
         icon(cr, Icon::Flame, cx + r * 0.1, cy - r * 0.9, r * 0.9);
         break;
     case Look::Yeti:
@@ -242,17 +222,13 @@ void drawHead(cairo_t* cr, const Look& L, double w, double h)
     case Look::Treasure:
         eyes(pal::white, 0.16, -r * 0.05);
         cairo_arc(cr, cx - r * 0.1, cy + r * 0.35, r * 0.22, 0.2, M_PI - 0.2);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw);
         icon(cr, Icon::Crown, cx, cy - r * 0.75, r * 0.9);
         break;
     default:  // goblin
         eyes(pal::white, 0.17, -r * 0.05);
         cairo_arc(cr, cx - r * 0.1, cy + r * 0.38, r * 0.28, 0.1, M_PI - 0.1);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw);
         ellipse(cr, cx - r * 0.45, cy + r * 0.15, r * 0.18, r * 0.12);
         setColor(cr, L.skin.darker(0.2));
         cairo_fill(cr);
@@ -297,9 +273,7 @@ void drawWeaponArm(cairo_t* cr, const Look& L, double w, double h, double armLen
         cairo_line_to(cr, hx - w * 0.25, hy + h * 0.05 - armLen * 0.0);
         cairo_move_to(cr, hx, hy);
         cairo_line_to(cr, hx - armLen * 0.2, hy - armLen * 0.9);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, aw * 0.55);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, aw * 0.55);
         ellipse(cr, hx - armLen * 0.22, hy - armLen * 0.85, aw * 0.6, armLen * 0.35);
         fillStroke(cr, col, pal::ink, lw);
         break;
@@ -307,40 +281,23 @@ void drawWeaponArm(cairo_t* cr, const Look& L, double w, double h, double armLen
     case Look::Axe: {
         cairo_move_to(cr, hx, hy + armLen * 0.1);
         cairo_line_to(cr, hx - armLen * 0.1, hy - armLen * 1.0);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, aw * 0.45);
-        cairo_stroke_preserve(cr);
-        setColor(cr, pal::wood);
-        cairo_set_line_width(cr, aw * 0.25);
-        cairo_stroke(cr);
+        strokeOutlined(cr, pal::ink, aw * 0.45, pal::wood, aw * 0.25);
         double bx = hx - armLen * 0.1, by = hy - armLen * 0.85;
         cairo_move_to(cr, bx, by - armLen * 0.15);
         cairo_curve_to(cr, bx - armLen * 0.5, by - armLen * 0.35, bx - armLen * 0.55, by + armLen * 0.25, bx, by + armLen * 0.12);
         cairo_close_path(cr);
         vgrad(cr, by - armLen * 0.3, by + armLen * 0.2, hex(0xe3e7ee), hex(0x7c8796));
         cairo_fill_preserve(cr);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw);
         break;
     }
     case Look::Sword: {
         cairo_move_to(cr, hx, hy);
         cairo_line_to(cr, hx - armLen * 0.15, hy - armLen * 1.15);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, aw * 0.5);
-        cairo_stroke_preserve(cr);
-        setColor(cr, hex(0xdfe6ee));
-        cairo_set_line_width(cr, aw * 0.3);
-        cairo_stroke(cr);
+        strokeOutlined(cr, pal::ink, aw * 0.5, hex(0xdfe6ee), aw * 0.3);
         cairo_move_to(cr, hx - aw * 0.7, hy - armLen * 0.12);
         cairo_line_to(cr, hx + aw * 0.7, hy - armLen * 0.08);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, aw * 0.35);
-        cairo_stroke_preserve(cr);
-        setColor(cr, pal::gold);
-        cairo_set_line_width(cr, aw * 0.18);
-        cairo_stroke(cr);
+        strokeOutlined(cr, pal::ink, aw * 0.35, pal::gold, aw * 0.18);
         break;
     }
     case Look::Claw:
@@ -348,22 +305,12 @@ void drawWeaponArm(cairo_t* cr, const Look& L, double w, double h, double armLen
             cairo_move_to(cr, hx + i * aw * 0.25, hy + aw * 0.3);
             cairo_line_to(cr, hx + i * aw * 0.35 - aw * 0.5, hy + aw * 0.9);
         }
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw * 1.8);
-        cairo_stroke_preserve(cr);
-        setColor(cr, L.accent);
-        cairo_set_line_width(cr, lw * 0.9);
-        cairo_stroke(cr);
+        strokeOutlined(cr, pal::ink, lw * 1.8, L.accent, lw * 0.9);
         break;
     case Look::Hammer:
         cairo_move_to(cr, hx, hy);
         cairo_line_to(cr, hx - armLen * 0.2, hy - armLen * 0.8);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, aw * 0.45);
-        cairo_stroke_preserve(cr);
-        setColor(cr, pal::wood);
-        cairo_set_line_width(cr, aw * 0.25);
-        cairo_stroke(cr);
+        strokeOutlined(cr, pal::ink, aw * 0.45, pal::wood, aw * 0.25);
         roundRect(cr, hx - armLen * 0.2 - aw * 0.9, hy - armLen * 0.8 - aw * 0.5, aw * 1.8, aw, aw * 0.2);
         fillStroke(cr, hex(0xb9c2cc), pal::ink, lw);
         break;

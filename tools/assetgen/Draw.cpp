@@ -52,6 +52,21 @@ Canvas::~Canvas()
 
 void setColor(cairo_t* cr, const Rgb& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
 
+void strokeLine(cairo_t* cr, const Rgb& c, double width)
+{
+    setColor(cr, c);
+    cairo_set_line_width(cr, width);
+    cairo_stroke(cr);
+}
+
+void strokeOutlined(cairo_t* cr, const Rgb& outer, double outerWidth, const Rgb& inner, double innerWidth)
+{
+    setColor(cr, outer);
+    cairo_set_line_width(cr, outerWidth);
+    cairo_stroke_preserve(cr);
+    strokeLine(cr, inner, innerWidth);
+}
+
 void roundRect(cairo_t* cr, double x, double y, double w, double h, double r)
 {
     r = std::max(0.0, std::min(r, std::min(w, h) / 2));
@@ -112,9 +127,7 @@ void fillStroke(cairo_t* cr, const Rgb& fill, const Rgb& line, double lw)
     setColor(cr, fill);
     if (lw > 0) {
         cairo_fill_preserve(cr);
-        setColor(cr, line);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, line, lw);
     } else {
         cairo_fill(cr);
     }
@@ -184,14 +197,10 @@ void panel(cairo_t* cr, double x, double y, double w, double h, double r, const 
     roundRect(cr, x + lw / 2, y + lw / 2, w - lw, h - lw, r);
     vgrad(cr, y, y + h, top, bottom);
     cairo_fill_preserve(cr);
-    setColor(cr, line);
-    cairo_set_line_width(cr, lw);
-    cairo_stroke(cr);
+    strokeLine(cr, line, lw);
     // Inner bevel highlight.
     roundRect(cr, x + lw * 1.6, y + lw * 1.6, w - lw * 3.2, h - lw * 3.2, std::max(0.0, r - lw));
-    setColor(cr, pal::white.alpha(0.35));
-    cairo_set_line_width(cr, std::max(1.0, lw * 0.6));
-    cairo_stroke(cr);
+    strokeLine(cr, pal::white.alpha(0.35), std::max(1.0, lw * 0.6));
 }
 
 void button(Canvas& c, const Rgb& color, const std::string& label, double textSize)
@@ -206,9 +215,7 @@ void button(Canvas& c, const Rgb& color, const std::string& label, double textSi
     roundRect(cr, 2, 1, w - 4, h - 6, r);
     vgrad(cr, 1, h - 5, color.lighter(0.35), color.darker(0.25));
     cairo_fill_preserve(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, 2.5);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, 2.5);
     roundRect(cr, 7, 4, w - 14, (h - 6) * 0.45, r * 0.7);
     vgrad(cr, 4, 4 + (h - 6) * 0.45, pal::white.alpha(0.55), pal::white.alpha(0.08));
     cairo_fill(cr);
@@ -228,13 +235,9 @@ void roundButton(Canvas& c, const Rgb& color)
     cairo_arc(cr, cx, cy, r - 1, 0, 2 * M_PI);
     radial(cr, cx - r * 0.3, cy - r * 0.4, r * 1.5, color.lighter(0.45), color.darker(0.35));
     cairo_fill_preserve(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, 2.5);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, 2.5);
     cairo_arc(cr, cx, cy, r - 5, 0, 2 * M_PI);
-    setColor(cr, pal::gold.alpha(0.8));
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::gold.alpha(0.8), 2);
     ellipse(cr, cx, cy - r * 0.45, r * 0.6, r * 0.3);
     setColor(cr, pal::white.alpha(0.3));
     cairo_fill(cr);
@@ -255,9 +258,7 @@ void stoneBlocks(cairo_t* cr, double x, double y, double w, double h, double bw,
             roundRect(cr, x0 + 1, yy + 1, x1 - x0 - 2, y1 - yy - 2, 3);
             vgrad(cr, yy, y1, col.lighter(0.12), col.darker(0.1));
             cairo_fill_preserve(cr);
-            setColor(cr, base.darker(0.45));
-            cairo_set_line_width(cr, 1.2);
-            cairo_stroke(cr);
+            strokeLine(cr, base.darker(0.45), 1.2);
         }
     }
 }
@@ -273,13 +274,9 @@ void coin(cairo_t* cr, double cx, double cy, double s)
     cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
     radial(cr, cx - r * 0.3, cy - r * 0.3, r * 1.4, hex(0xfff2a0), pal::goldDark);
     cairo_fill_preserve(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, std::max(1.0, s * 0.05));
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, std::max(1.0, s * 0.05));
     cairo_arc(cr, cx, cy, r * 0.7, 0, 2 * M_PI);
-    setColor(cr, pal::goldDark);
-    cairo_set_line_width(cr, std::max(1.0, s * 0.04));
-    cairo_stroke(cr);
+    strokeLine(cr, pal::goldDark, std::max(1.0, s * 0.04));
     starPath(cr, cx, cy, r * 0.45, r * 0.2, 5);
     setColor(cr, hex(0xfff6c0));
     cairo_fill(cr);
@@ -298,9 +295,7 @@ void crystal(cairo_t* cr, double cx, double cy, double s, const Rgb& tint)
     cairo_close_path(cr);
     vgrad(cr, cy - h, cy + h, c.lighter(0.6), c.darker(0.3));
     cairo_fill_preserve(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, std::max(1.0, s * 0.05));
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, std::max(1.0, s * 0.05));
     cairo_move_to(cr, cx, cy - h);
     cairo_line_to(cr, cx - w * 0.35, cy - h * 0.25);
     cairo_line_to(cr, cx, cy + h);
@@ -310,9 +305,7 @@ void crystal(cairo_t* cr, double cx, double cy, double s, const Rgb& tint)
     cairo_fill(cr);
     cairo_move_to(cr, cx - w, cy - h * 0.25);
     cairo_line_to(cr, cx + w, cy - h * 0.25);
-    setColor(cr, c.darker(0.4).alpha(0.6));
-    cairo_set_line_width(cr, std::max(1.0, s * 0.03));
-    cairo_stroke(cr);
+    strokeLine(cr, c.darker(0.4).alpha(0.6), std::max(1.0, s * 0.03));
 }
 
 void chest(cairo_t* cr, double cx, double cy, double s, bool open)
@@ -329,9 +322,7 @@ void chest(cairo_t* cr, double cx, double cy, double s, bool open)
     roundRect(cr, x, y + h * 0.3, w, h * 0.7, s * 0.06);
     vgrad(cr, y + h * 0.3, y + h, pal::wood.lighter(0.1), pal::woodDark);
     cairo_fill_preserve(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, lw);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, lw);
     if (open) {
         for (int i = 0; i < 5; ++i) coin(cr, x + w * (0.2 + 0.15 * i), y + h * 0.3, s * 0.2);
     } else {
@@ -377,9 +368,7 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
         cairo_close_path(cr);
         radial(cr, cx - s * 0.12, cy - s * 0.15, s * 0.5, tint.lighter(0.5), tint.darker(0.25));
         cairo_fill_preserve(cr);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw);
         break;
     }
     case Icon::Sword: {
@@ -393,9 +382,7 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
         cairo_close_path(cr);
         vgrad(cr, -s * 0.46, s * 0.18, pal::white, hex(0x9fb3c8));
         cairo_fill_preserve(cr);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw);
         roundRect(cr, -s * 0.22, s * 0.17, s * 0.44, s * 0.08, s * 0.03);
         fillStroke(cr, tint, pal::ink, lw);
         roundRect(cr, -s * 0.05, s * 0.25, s * 0.1, s * 0.17, s * 0.03);
@@ -411,16 +398,12 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
         cairo_close_path(cr);
         vgrad(cr, cy - s * 0.42, cy + s * 0.44, tint.lighter(0.35), tint.darker(0.3));
         cairo_fill_preserve(cr);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw);
         cairo_move_to(cr, cx, cy - s * 0.3);
         cairo_line_to(cr, cx, cy + s * 0.3);
         cairo_move_to(cr, cx - s * 0.25, cy - s * 0.08);
         cairo_line_to(cr, cx + s * 0.25, cy - s * 0.08);
-        setColor(cr, pal::gold);
-        cairo_set_line_width(cr, lw * 1.4);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::gold, lw * 1.4);
         break;
     }
     case Icon::Bolt: {
@@ -433,9 +416,7 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
         cairo_close_path(cr);
         vgrad(cr, cy - s * 0.46, cy + s * 0.46, hex(0xfffbd0), tint);
         cairo_fill_preserve(cr);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw);
         break;
     }
     case Icon::Flame: {
@@ -451,9 +432,7 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
         };
         flame(1.0, hex(0xffd33a), hex(0xe03a10));
         cairo_fill_preserve(cr);
-        setColor(cr, pal::redDark);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::redDark, lw);
         flame(0.55, hex(0xfffbd0), hex(0xffb020));
         cairo_fill(cr);
         break;
@@ -486,18 +465,11 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
         cairo_line_to(cr, cx + s * 0.2, cy + s * 0.02);
         cairo_move_to(cr, cx - s * 0.2, cy + s * 0.02);
         cairo_line_to(cr, cx - s * 0.2, cy - s * 0.1);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, s * 0.14);
-        cairo_stroke_preserve(cr);
-        setColor(cr, hex(0xc9ced6));
-        cairo_set_line_width(cr, s * 0.07);
-        cairo_stroke(cr);
+        strokeOutlined(cr, pal::ink, s * 0.14, hex(0xc9ced6), s * 0.07);
         roundRect(cr, cx - s * 0.3, cy - s * 0.04, s * 0.6, s * 0.44, s * 0.08);
         vgrad(cr, cy - s * 0.04, cy + s * 0.4, tint.lighter(0.3), tint.darker(0.3));
         cairo_fill_preserve(cr);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw);
         cairo_arc(cr, cx, cy + s * 0.13, s * 0.06, 0, 2 * M_PI);
         cairo_rectangle(cr, cx - s * 0.025, cy + s * 0.13, s * 0.05, s * 0.13);
         setColor(cr, pal::ink);
@@ -520,9 +492,7 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
         cairo_close_path(cr);
         vgrad(cr, -s * 0.45, s * 0.42, tint.lighter(0.4), tint.darker(0.2));
         cairo_fill_preserve(cr);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw);
         break;
     }
     case Icon::Hand: {
@@ -538,9 +508,7 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
             cairo_move_to(cr, s * (0.02 + 0.08 * i), -s * 0.06);
             cairo_line_to(cr, s * (0.02 + 0.08 * i), s * 0.1);
         }
-        setColor(cr, pal::ink.alpha(0.6));
-        cairo_set_line_width(cr, lw * 0.7);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink.alpha(0.6), lw * 0.7);
         roundRect(cr, -s * 0.22, s * 0.36, s * 0.46, s * 0.1, s * 0.03);
         fillStroke(cr, pal::blue, pal::ink, lw);
         break;
@@ -578,9 +546,7 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
         roundRect(cr, -s * 0.28, -s * 0.38, s * 0.56, s * 0.24, s * 0.05);
         vgrad(cr, -s * 0.38, -s * 0.14, hex(0xe3e7ee), hex(0x7c8796));
         cairo_fill_preserve(cr);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw);
         break;
     }
     case Icon::Play: {
@@ -619,14 +585,10 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
         cairo_close_path(cr);
         vgrad(cr, cy - s * 0.38, cy + s * 0.12, hex(0xfff2a0), pal::goldDark);
         cairo_fill_preserve(cr);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw);
         for (double d : {-1.0, 1.0}) {
             cairo_arc(cr, cx + d * s * 0.3, cy - s * 0.22, s * 0.11, 0, 2 * M_PI);
-            setColor(cr, pal::goldDark);
-            cairo_set_line_width(cr, lw * 1.3);
-            cairo_stroke(cr);
+            strokeLine(cr, pal::goldDark, lw * 1.3);
         }
         cairo_rectangle(cr, cx - s * 0.05, cy + s * 0.12, s * 0.1, s * 0.15);
         roundRect(cr, cx - s * 0.22, cy + s * 0.26, s * 0.44, s * 0.14, s * 0.03);
@@ -650,24 +612,14 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
         cairo_line_to(cr, cx - s * 0.1, cy - s * 0.35);
         cairo_line_to(cr, cx + s * 0.28, cy - s * 0.42);
         cairo_line_to(cr, cx + s * 0.28, cy + s * 0.18);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, s * 0.1);
-        cairo_stroke_preserve(cr);
-        setColor(cr, tint);
-        cairo_set_line_width(cr, s * 0.05);
-        cairo_stroke(cr);
+        strokeOutlined(cr, pal::ink, s * 0.1, tint, s * 0.05);
         ellipse(cr, cx - s * 0.2, cy + s * 0.26, s * 0.13, s * 0.1);
         ellipse(cr, cx + s * 0.18, cy + s * 0.19, s * 0.13, s * 0.1);
         fillStroke(cr, tint, pal::ink, lw);
         if (which == Icon::NoteOff) {
             cairo_move_to(cr, cx - s * 0.4, cy - s * 0.4);
             cairo_line_to(cr, cx + s * 0.4, cy + s * 0.4);
-            setColor(cr, pal::ink);
-            cairo_set_line_width(cr, s * 0.14);
-            cairo_stroke_preserve(cr);
-            setColor(cr, pal::red);
-            cairo_set_line_width(cr, s * 0.08);
-            cairo_stroke(cr);
+            strokeOutlined(cr, pal::ink, s * 0.14, pal::red, s * 0.08);
         }
         break;
     }
@@ -681,9 +633,7 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
             cairo_fill(cr);
         }
         cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw * 1.2);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw * 1.2);
         cairo_arc(cr, cx, cy, r * 0.2, 0, 2 * M_PI);
         fillStroke(cr, pal::white, pal::ink, lw);
         cairo_move_to(cr, cx - s * 0.08, cy - r - s * 0.04);
@@ -705,17 +655,13 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
             cairo_close_path(cr);
             radial(cr, cx - s * 0.1, cy, s * 0.5, liquid.lighter(0.5), liquid.darker(0.3));
             cairo_fill_preserve(cr);
-            setColor(cr, pal::ink);
-            cairo_set_line_width(cr, lw);
-            cairo_stroke(cr);
+            strokeLine(cr, pal::ink, lw);
             break;
         }
         cairo_arc(cr, cx, cy + s * 0.12, s * 0.3, 0, 2 * M_PI);
         radial(cr, cx - s * 0.1, cy + s * 0.05, s * 0.4, liquid.lighter(0.5), liquid.darker(0.3));
         cairo_fill_preserve(cr);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw);
         roundRect(cr, cx - s * 0.1, cy - s * 0.4, s * 0.2, s * 0.24, s * 0.03);
         fillStroke(cr, hex(0xd7f0ff, 0.9), pal::ink, lw);
         roundRect(cr, cx - s * 0.12, cy - s * 0.46, s * 0.24, s * 0.09, s * 0.03);
@@ -729,9 +675,7 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
         roundRect(cr, cx - s * 0.3, cy - s * 0.32, s * 0.6, s * 0.64, s * 0.04);
         vgrad(cr, cy - s * 0.32, cy + s * 0.32, pal::parchment, pal::parchmentDark);
         cairo_fill_preserve(cr);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw);
         for (double yy : {-0.36, 0.36}) {
             roundRect(cr, cx - s * 0.38, cy + yy * s - s * 0.07, s * 0.76, s * 0.14, s * 0.07);
             fillStroke(cr, pal::wood, pal::ink, lw);
@@ -740,18 +684,14 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
             cairo_move_to(cr, cx - s * 0.2, cy - s * 0.12 + i * s * 0.12);
             cairo_line_to(cr, cx + s * 0.2, cy - s * 0.12 + i * s * 0.12);
         }
-        setColor(cr, pal::ink.alpha(0.5));
-        cairo_set_line_width(cr, lw * 0.7);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink.alpha(0.5), lw * 0.7);
         break;
     }
     case Icon::Star: {
         starPath(cr, cx, cy + s * 0.03, s * 0.47, s * 0.2, 5);
         radial(cr, cx, cy - s * 0.1, s * 0.5, tint.lighter(0.6), tint.darker(0.15));
         cairo_fill_preserve(cr);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw);
         break;
     }
     case Icon::Plus:
@@ -775,33 +715,19 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
             cairo_line_to(cr, cx - s * 0.08, cy + s * 0.24);
             cairo_line_to(cr, cx + s * 0.32, cy - s * 0.26);
         }
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, s * 0.24);
-        cairo_stroke_preserve(cr);
-        setColor(cr, tint);
-        cairo_set_line_width(cr, s * 0.13);
-        cairo_stroke(cr);
+        strokeOutlined(cr, pal::ink, s * 0.24, tint, s * 0.13);
         break;
     }
     case Icon::Bow: {
         cairo_arc(cr, cx - s * 0.35, cy, s * 0.5, -M_PI / 3, M_PI / 3);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, s * 0.13);
-        cairo_stroke_preserve(cr);
-        setColor(cr, pal::wood);
-        cairo_set_line_width(cr, s * 0.07);
-        cairo_stroke(cr);
+        strokeOutlined(cr, pal::ink, s * 0.13, pal::wood, s * 0.07);
         double tx = cx - s * 0.35 + s * 0.5 * std::cos(M_PI / 3), ty = s * 0.5 * std::sin(M_PI / 3);
         cairo_move_to(cr, tx, cy - ty);
         cairo_line_to(cr, tx, cy + ty);
-        setColor(cr, pal::white);
-        cairo_set_line_width(cr, lw * 0.6);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::white, lw * 0.6);
         cairo_move_to(cr, tx - s * 0.05, cy);
         cairo_line_to(cr, cx + s * 0.42, cy);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw * 1.2);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw * 1.2);
         cairo_move_to(cr, cx + s * 0.46, cy);
         cairo_line_to(cr, cx + s * 0.32, cy - s * 0.08);
         cairo_line_to(cr, cx + s * 0.32, cy + s * 0.08);
@@ -814,18 +740,14 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
         cairo_arc(cr, cx, cy, s * 0.3, 0, 2 * M_PI);
         radial(cr, cx - s * 0.1, cy - s * 0.1, s * 0.4, pal::white, tint.darker(0.2));
         cairo_fill_preserve(cr);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw);
         break;
     }
     case Icon::Tower: {
         cairo_rectangle(cr, cx - s * 0.22, cy - s * 0.2, s * 0.44, s * 0.6);
         vgrad(cr, cy - s * 0.2, cy + s * 0.4, pal::stoneLight, pal::stoneDark);
         cairo_fill_preserve(cr);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw);
         for (int i = 0; i < 3; ++i) {
             cairo_rectangle(cr, cx - s * 0.28 + i * s * 0.2, cy - s * 0.34, s * 0.16, s * 0.16);
         }
@@ -839,9 +761,7 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
         cairo_line_to(cr, cx, cy - s * 0.4);
         setColor(cr, tint);
         cairo_fill_preserve(cr);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw * 0.6);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw * 0.6);
         break;
     }
     case Icon::Wall: {
@@ -863,9 +783,7 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
         cairo_close_path(cr);
         vgrad(cr, cy - s * 0.38, cy + s * 0.3, hex(0xd9d2c0), pal::greenDark);
         cairo_fill_preserve(cr);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw);
         roundRect(cr, cx - s * 0.46, cy + s * 0.26, s * 0.92, s * 0.12, s * 0.04);
         fillStroke(cr, pal::woodDark, pal::ink, lw);
         break;
@@ -902,9 +820,7 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
         cairo_close_path(cr);
         vgrad(cr, cy - s * 0.3, cy + s * 0.42, hex(0xd9a55e), pal::woodDark);
         cairo_fill_preserve(cr);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw);
         cairo_move_to(cr, cx - s * 0.16, cy - s * 0.3);
         cairo_line_to(cr, cx - s * 0.22, cy - s * 0.44);
         cairo_line_to(cr, cx + s * 0.22, cy - s * 0.44);
@@ -921,9 +837,7 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
         cairo_line_to(cr, cx, cy - s * 0.3);
         cairo_move_to(cr, cx, cy);
         cairo_line_to(cr, cx + s * 0.2, cy + s * 0.08);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw * 1.2);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw * 1.2);
         break;
     }
     case Icon::Target: {
@@ -946,9 +860,7 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
             cairo_move_to(cr, cx - s * 0.4, cy + s * d);
             cairo_line_to(cr, cx - s * 0.26, cy + s * d);
         }
-        setColor(cr, pal::white.alpha(0.8));
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::white.alpha(0.8), lw);
         break;
     }
     case Icon::Moon: {
@@ -958,33 +870,25 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
         radial(cr, cx - s * 0.1, cy, s * 0.5, hex(0xfffbe0), tint);
         cairo_fill_preserve(cr);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw);
         break;
     }
     case Icon::Quake: {
         cairo_move_to(cr, cx - s * 0.45, cy + s * 0.2);
         cairo_line_to(cr, cx + s * 0.45, cy + s * 0.2);
-        setColor(cr, pal::woodDark);
-        cairo_set_line_width(cr, s * 0.1);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::woodDark, s * 0.1);
         cairo_move_to(cr, cx - s * 0.05, cy + s * 0.2);
         cairo_line_to(cr, cx + s * 0.08, cy);
         cairo_line_to(cr, cx - s * 0.06, cy - s * 0.12);
         cairo_line_to(cr, cx + s * 0.06, cy - s * 0.38);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw * 1.5);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw * 1.5);
         for (double d : {-1.0, 1.0}) {
             for (int i = 1; i <= 2; ++i) {
                 cairo_arc(cr, cx, cy + s * 0.2, s * 0.14 * i + s * 0.1, d > 0 ? -M_PI / 3 : -M_PI, d > 0 ? 0 : -2 * M_PI / 3);
                 cairo_new_sub_path(cr);
             }
         }
-        setColor(cr, tint);
-        cairo_set_line_width(cr, lw * 1.2);
-        cairo_stroke(cr);
+        strokeLine(cr, tint, lw * 1.2);
         break;
     }
     case Icon::Blade: {
@@ -997,9 +901,7 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
             cairo_move_to(cr, cx - s * (0.35 - 0.05 * i), cy + s * (0.1 + 0.1 * i));
             cairo_line_to(cr, cx - s * (0.1 - 0.05 * i), cy - s * (0.12 - 0.1 * i));
         }
-        setColor(cr, tint.alpha(0.6));
-        cairo_set_line_width(cr, lw * 0.7);
-        cairo_stroke(cr);
+        strokeLine(cr, tint.alpha(0.6), lw * 0.7);
         break;
     }
     case Icon::Eye: {
@@ -1033,9 +935,7 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
         roundRect(cr, cx - s * 0.28, cy - s * 0.4, s * 0.56, s * 0.8, s * 0.06);
         vgrad(cr, cy - s * 0.4, cy + s * 0.4, tint.lighter(0.4), tint.darker(0.3));
         cairo_fill_preserve(cr);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw);
         starPath(cr, cx, cy, s * 0.18, s * 0.08, 5);
         setColor(cr, pal::gold);
         cairo_fill(cr);
@@ -1051,9 +951,7 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
         cairo_arc(cr, cx, cy + s * 0.14, s * 0.3, 0, 2 * M_PI);
         radial(cr, cx - s * 0.1, cy + s * 0.05, s * 0.4, tint.lighter(0.6), tint.darker(0.3));
         cairo_fill_preserve(cr);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw);
         starPath(cr, cx, cy + s * 0.15, s * 0.16, s * 0.07, 5);
         setColor(cr, pal::white.alpha(0.85));
         cairo_fill(cr);
@@ -1070,9 +968,7 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s, const Rgb& ti
         cairo_close_path(cr);
         vgrad(cr, cy - s * 0.36, cy + s * 0.28, hex(0xfff2a0), pal::goldDark);
         cairo_fill_preserve(cr);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, lw);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, lw);
         for (double d : {-0.22, 0.0, 0.22}) {
             cairo_arc(cr, cx + d * s, cy + s * 0.16, s * 0.05, 0, 2 * M_PI);
             setColor(cr, d == 0 ? pal::red : pal::blue);

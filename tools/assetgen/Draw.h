@@ -72,6 +72,11 @@ private:
 };
 
 void setColor(cairo_t* cr, const Rgb& c);
+// Strokes and clears the current path in one colour and width.
+void strokeLine(cairo_t* cr, const Rgb& c, double width);
+// A line with a dark edge: the wide outer stroke first, then the inner one on
+// the same path (handles, shafts, outlined strokes).
+void strokeOutlined(cairo_t* cr, const Rgb& outer, double outerWidth, const Rgb& inner, double innerWidth);
 void roundRect(cairo_t* cr, double x, double y, double w, double h, double r);
 void ellipse(cairo_t* cr, double cx, double cy, double rx, double ry);
 void starPath(cairo_t* cr, double cx, double cy, double r1, double r2, int points, double rot = 0);

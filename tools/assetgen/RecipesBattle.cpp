@@ -56,9 +56,7 @@ void drawSpellIcon(Canvas& c, const Entry& e)
     }
     radial(cr, s / 2, s * 0.4, s * 0.7, bg.lighter(0.35), bg.darker(0.4));
     cairo_fill_preserve(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, 2);
     drawSpell(cr, n, s / 2, s / 2, s * 0.9);
 }
 
@@ -116,9 +114,7 @@ void drawField(Canvas& c, const Entry& e)
     // A dirt road in front of the castle.
     cairo_move_to(cr, 0, h * 0.55);
     cairo_curve_to(cr, w * 0.3, h * 0.5, w * 0.6, h * 0.65, w, h * 0.58);
-    setColor(cr, col(4).alpha(0.55));
-    cairo_set_line_width(cr, 46);
-    cairo_stroke(cr);
+    strokeLine(cr, col(4).alpha(0.55), 46);
     // Grass tufts, flowers and stones.
     for (int i = 0; i < 220; ++i) {
         double x = rng.range(0, w), y = rng.range(horizon + 10, h);
@@ -129,9 +125,7 @@ void drawField(Canvas& c, const Entry& e)
                 cairo_move_to(cr, x + j * 2 * k, y);
                 cairo_line_to(cr, x + j * 4 * k, y - 7 * k);
             }
-            setColor(cr, col(3).darker(0.2));
-            cairo_set_line_width(cr, 1.4);
-            cairo_stroke(cr);
+            strokeLine(cr, col(3).darker(0.2), 1.4);
         } else if (kind < 8) {
             cairo_arc(cr, x, y, 2.2 * k, 0, 2 * M_PI);
             static const uint32_t fl[] = {0xffffff, 0xffe14a, 0xff7aa8, 0xb58aff};
@@ -141,9 +135,7 @@ void drawField(Canvas& c, const Entry& e)
             ellipse(cr, x, y, 5 * k, 3 * k);
             setColor(cr, pal::stone.darker(0.1));
             cairo_fill_preserve(cr);
-            setColor(cr, pal::stoneDark);
-            cairo_set_line_width(cr, 1);
-            cairo_stroke(cr);
+            strokeLine(cr, pal::stoneDark, 1);
         }
     }
     // Soft shade along the left edge where the castle stands.
@@ -174,9 +166,7 @@ void drawCastle(Canvas& c, const Entry& e)
         roundRect(cr, 116, y, 26, 22, 3);
         vgrad(cr, y, y + 22, pal::stoneLight, pal::stone);
         cairo_fill_preserve(cr);
-        setColor(cr, pal::stoneDark.darker(0.3));
-        cairo_set_line_width(cr, 1.5);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::stoneDark.darker(0.3), 1.5);
     }
     cairo_rectangle(cr, 110, 0, 8, h);
     vgrad(cr, 0, h, pal::stoneLight, pal::stoneDark);
@@ -227,9 +217,7 @@ void drawCastleOverlay(Canvas& c, const Entry& e)
             cairo_rectangle(cr, 20, y, 96, 7);
             vgrad(cr, y, y + 7, metal.lighter(0.4), metal.darker(0.3));
             cairo_fill_preserve(cr);
-            setColor(cr, pal::ink.alpha(0.7));
-            cairo_set_line_width(cr, 1);
-            cairo_stroke(cr);
+            strokeLine(cr, pal::ink.alpha(0.7), 1);
             for (double x = 26; x < 116; x += 18) {
                 cairo_arc(cr, x, y + 3.5, 1.8, 0, 2 * M_PI);
                 setColor(cr, metal.lighter(0.6));
@@ -254,9 +242,7 @@ void drawCastleOverlay(Canvas& c, const Entry& e)
         for (double y : {14.0, h - 40}) {
             cairo_move_to(cr, 60, y);
             cairo_line_to(cr, 60, y + 30);
-            setColor(cr, pal::ink);
-            cairo_set_line_width(cr, 2);
-            cairo_stroke(cr);
+            strokeLine(cr, pal::ink, 2);
             cairo_move_to(cr, 61, y);
             cairo_line_to(cr, 84, y + 6);
             cairo_line_to(cr, 61, y + 13);
@@ -283,9 +269,7 @@ void drawRift(Canvas& c, const Entry& e)
             y += crack.range(-16, 16);
             cairo_line_to(cr, x, y);
         }
-        setColor(cr, pal::ink.alpha(0.85));
-        cairo_set_line_width(cr, width);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink.alpha(0.85), width);
     }
     // Fallen chunks and soot at the heavier steps.
     for (int i = 0; i < (n - 1) * 4; ++i) {
@@ -334,9 +318,7 @@ void drawThorns(Canvas& c, const Entry& e)
     Rng rng(77 + n);
     cairo_move_to(cr, 6, 0);
     for (double y = 0; y < h; y += 12) cairo_curve_to(cr, 14, y + 3, 2, y + 8, 8, y + 12);
-    setColor(cr, pal::greenDark.darker(0.2));
-    cairo_set_line_width(cr, 5);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::greenDark.darker(0.2), 5);
     for (double y = 6; y < h - 6; y += (n == 1 ? 22 : 14)) {
         double len = rng.range(14, w - 6) * (n == 1 ? 0.8 : 1.0);
         cairo_move_to(cr, 8, y - 4);
@@ -345,9 +327,7 @@ void drawThorns(Canvas& c, const Entry& e)
         cairo_close_path(cr);
         vgrad(cr, y - 4, y + 4, hex(0xe8e0c8), hex(0x9a8a6a));
         cairo_fill_preserve(cr);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, 1);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, 1);
     }
     if (n > 1)
         for (double y = 20; y < h; y += 60) {
@@ -389,9 +369,7 @@ void towerBase(Canvas& c, int n)
     cairo_line_to(cr, 94, h - 8);
     cairo_line_to(cr, 18, h - 8);
     cairo_close_path(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, 2);
     // Crown ring where the ball rests, in the tier's colour.
     roundRect(cr, 20, 60, 72, 12, 5);
     vgrad(cr, 60, 72, trim.lighter(0.4), trim.darker(0.3));
@@ -413,12 +391,7 @@ void drawOrbTower(Canvas& c, const Entry& e)
     for (double side : {-1.0, 1.0}) {
         cairo_move_to(cr, 56 + side * 26, 62);
         cairo_curve_to(cr, 56 + side * 34, 48, 56 + side * 30, 40, 56 + side * 20, 36);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, 7);
-        cairo_stroke_preserve(cr);
-        setColor(cr, towerTier(n).lighter(0.2));
-        cairo_set_line_width(cr, 4);
-        cairo_stroke(cr);
+        strokeOutlined(cr, pal::ink, 7, towerTier(n).lighter(0.2), 4);
     }
 }
 
@@ -433,9 +406,7 @@ void drawBowBody(Canvas& c, const Entry& e)
     roundRect(cr, 20, y - 6, 80, 12, 4);
     vgrad(cr, y - 6, y + 6, pal::wood.lighter(0.2), pal::woodDark);
     cairo_fill_preserve(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, 2);
     roundRect(cr, 26, c.up(70), 12, 28, 4);
     fillStroke(cr, towerTier(n), pal::ink, 1.5);
     cairo_move_to(cr, 100, y);
@@ -455,12 +426,7 @@ void drawBowArm(Canvas& c, const Entry& e)
     double px = 0.286 * w, py = c.up(0.607 * h);
     cairo_move_to(cr, px, py);
     cairo_curve_to(cr, px + 14, py - 6, px + 34, py - 14, w - 4, 4);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, 9);
-    cairo_stroke_preserve(cr);
-    setColor(cr, n > 5 ? towerTier(n) : pal::wood);
-    cairo_set_line_width(cr, 5);
-    cairo_stroke(cr);
+    strokeOutlined(cr, pal::ink, 9, n > 5 ? towerTier(n) : pal::wood, 5);
     cairo_arc(cr, px, py, 5, 0, 2 * M_PI);
     fillStroke(cr, pal::gold, pal::ink, 1.5);
 }
@@ -471,9 +437,7 @@ void drawBowString(Canvas& c, const Entry&)
     cairo_move_to(cr, c.w() / 2.0, 2);
     cairo_line_to(cr, c.w() / 2.0 - 5, c.h() / 2.0);
     cairo_line_to(cr, c.w() / 2.0, c.h() - 2);
-    setColor(cr, pal::white.alpha(0.9));
-    cairo_set_line_width(cr, 1.8);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::white.alpha(0.9), 1.8);
 }
 
 void drawLightBall(Canvas& c, const Entry&)
@@ -500,12 +464,7 @@ void drawArcs(Canvas& c, const Entry& e)
             a += rng.range(-0.5, 0.5);
             cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
         }
-        setColor(cr, hex(0x6fd8ff, 0.6));
-        cairo_set_line_width(cr, 4);
-        cairo_stroke_preserve(cr);
-        setColor(cr, pal::white);
-        cairo_set_line_width(cr, 1.5);
-        cairo_stroke(cr);
+        strokeOutlined(cr, hex(0x6fd8ff, 0.6), 4, pal::white, 1.5);
     }
 }
 
@@ -516,13 +475,9 @@ void drawBossRing(Canvas& c, const Entry&)
     ellipse(cr, cx, cy, c.w() / 2.0 - 3, c.h() / 2.0 - 3);
     setColor(cr, pal::red.alpha(0.25));
     cairo_fill_preserve(cr);
-    setColor(cr, pal::red);
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::red, 3);
     ellipse(cr, cx, cy, c.w() / 2.0 - 10, c.h() / 2.0 - 8);
-    setColor(cr, hex(0xff9a8a, 0.8));
-    cairo_set_line_width(cr, 1.5);
-    cairo_stroke(cr);
+    strokeLine(cr, hex(0xff9a8a, 0.8), 1.5);
 }
 
 // The chain bolt: anchored at its left end and drawn at half width.
@@ -536,12 +491,7 @@ void drawChainBolt(Canvas& c, const Entry& e)
     cairo_move_to(cr, 2, h / 2);
     for (double x = 8; x < w - 10; x += 8) cairo_line_to(cr, x, h / 2 + rng.range(-h * 0.35, h * 0.35));
     cairo_line_to(cr, w - 10, h / 2);
-    setColor(cr, hex(0x6fd8ff, 0.7));
-    cairo_set_line_width(cr, 5);
-    cairo_stroke_preserve(cr);
-    setColor(cr, pal::white);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeOutlined(cr, hex(0x6fd8ff, 0.7), 5, pal::white, 2);
     glow(cr, w - 12, h / 2, 7, pal::white);
 }
 
@@ -552,9 +502,7 @@ void drawShuriken(Canvas& c, const Entry&)
     starPath(cr, cx, cy, c.w() / 2.0 - 1, 4, 4, 0.3);
     vgrad(cr, 0, c.h(), pal::white, hex(0x8a9aab));
     cairo_fill_preserve(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, 1.3);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, 1.3);
     cairo_arc(cr, cx, cy, 2.5, 0, 2 * M_PI);
     setColor(cr, pal::ink);
     cairo_fill(cr);
@@ -567,9 +515,7 @@ void drawStoneShot(Canvas& c, const Entry&)
     cairo_arc(cr, r + 1, r + 1, r, 0, 2 * M_PI);
     radial(cr, r * 0.7, r * 0.7, r * 1.5, pal::stoneLight, pal::stoneDark);
     cairo_fill_preserve(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, 1.3);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, 1.3);
 }
 
 void drawFireShot(Canvas& c, const Entry&)

@@ -58,9 +58,7 @@ void drawSlowSwirl(Canvas& c, const Entry& e)
         cairo_scale(cr, c.w() / 2.0 - 3, c.h() / 2.0 - 3);
         cairo_arc(cr, 0, 0, 1, a0, a0 + 1.6);
         cairo_restore(cr);
-        setColor(cr, hex(0x7fd4ff, 0.85));
-        cairo_set_line_width(cr, 4);
-        cairo_stroke(cr);
+        strokeLine(cr, hex(0x7fd4ff, 0.85), 4);
     }
     ellipse(cr, cx, cy, c.w() / 2.0 - 10, c.h() / 2.0 - 8);
     setColor(cr, hex(0x3b82e0, 0.25));
@@ -73,9 +71,7 @@ void drawStunStars(Canvas& c, const Entry& e)
     int n = int(e.num("n", 1));
     double cx = c.w() / 2.0, cy = c.h() / 2.0;
     ellipse(cr, cx, cy, c.w() / 2.0 - 8, c.h() / 2.0 - 10);
-    setColor(cr, hex(0xffe066, 0.5));
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeLine(cr, hex(0xffe066, 0.5), 2);
     for (int i = 0; i < 3; ++i) {
         double a = n * 2 * M_PI / 9 + i * 2 * M_PI / 3;
         double x = cx + (c.w() / 2.0 - 10) * std::cos(a), y = cy + (c.h() / 2.0 - 10) * std::sin(a);
@@ -122,15 +118,11 @@ void drawIceBlock(Canvas& c, const Entry&)
     cairo_close_path(cr);
     vgrad(cr, 0, h, hex(0xe0f8ff, 0.75), hex(0x6fc8f0, 0.8));
     cairo_fill_preserve(cr);
-    setColor(cr, hex(0x1c6a9a));
-    cairo_set_line_width(cr, 5);
-    cairo_stroke(cr);
+    strokeLine(cr, hex(0x1c6a9a), 5);
     for (int i = 0; i < 3; ++i) {
         cairo_move_to(cr, w * (0.2 + i * 0.2), h * 0.15);
         cairo_line_to(cr, w * (0.3 + i * 0.2), h * 0.45);
-        setColor(cr, pal::white.alpha(0.7));
-        cairo_set_line_width(cr, 7);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::white.alpha(0.7), 7);
     }
 }
 
@@ -155,17 +147,10 @@ void drawLightningColumn(Canvas& c, const Entry& e)
     cairo_paint(cr);
     cairo_pattern_destroy(p);
     boltPath(cr, rng, w / 2, 0, h, w * 0.3);
-    setColor(cr, hex(0x8fd8ff, 0.8 * fade));
-    cairo_set_line_width(cr, 10);
-    cairo_stroke_preserve(cr);
-    setColor(cr, pal::white.alpha(fade));
-    cairo_set_line_width(cr, 3.5);
-    cairo_stroke(cr);
+    strokeOutlined(cr, hex(0x8fd8ff, 0.8 * fade), 10, pal::white.alpha(fade), 3.5);
     if (n % 2) {
         boltPath(cr, rng, w / 2, h * 0.2, h * 0.7, w * 0.4);
-        setColor(cr, pal::white.alpha(0.7 * fade));
-        cairo_set_line_width(cr, 1.5);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::white.alpha(0.7 * fade), 1.5);
     }
 }
 
@@ -177,9 +162,7 @@ void drawImpact(Canvas& c, const Entry& e)
     Rgb col = colorParam(e, "c", hex(0xbfe8ff));
     double cx = c.w() / 2.0, cy = c.h() / 2.0;
     ellipse(cr, cx, cy, (c.w() / 2.0 - 2) * (0.4 + 0.6 * t), (c.h() / 2.0 - 2) * (0.4 + 0.6 * t));
-    setColor(cr, col.alpha(0.9 * (1 - t * 0.8)));
-    cairo_set_line_width(cr, 4);
-    cairo_stroke(cr);
+    strokeLine(cr, col.alpha(0.9 * (1 - t * 0.8)), 4);
     glow(cr, cx, cy, c.h() * 0.5 * (1 - t * 0.5), pal::white.alpha(1 - t));
 }
 
@@ -234,14 +217,10 @@ void drawIceShard(Canvas& c, const Entry&)
     cairo_close_path(cr);
     vgrad(cr, 0, h, hex(0xffffff, 0.5), hex(0x6fc8f0));
     cairo_fill_preserve(cr);
-    setColor(cr, hex(0x1c6a9a));
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeLine(cr, hex(0x1c6a9a), 2);
     cairo_move_to(cr, w * 0.5, h - 6);
     cairo_line_to(cr, w * 0.5, 8);
-    setColor(cr, pal::white.alpha(0.8));
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::white.alpha(0.8), 2);
 }
 
 void drawIceBurst(Canvas& c, const Entry& e)
@@ -259,9 +238,7 @@ void drawIceBurst(Canvas& c, const Entry& e)
         cairo_close_path(cr);
         setColor(cr, hex(0xe0f8ff, 1 - 0.25 * (n - 1)));
         cairo_fill_preserve(cr);
-        setColor(cr, hex(0x3b82e0, 0.8));
-        cairo_set_line_width(cr, 1.2);
-        cairo_stroke(cr);
+        strokeLine(cr, hex(0x3b82e0, 0.8), 1.2);
     }
 }
 
@@ -288,17 +265,11 @@ void drawRuneCircle(Canvas& c, const Entry& e)
     cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
     setColor(cr, col.alpha(0.18));
     cairo_fill_preserve(cr);
-    setColor(cr, col);
-    cairo_set_line_width(cr, 4);
-    cairo_stroke(cr);
+    strokeLine(cr, col, 4);
     cairo_arc(cr, cx, cy, r * 0.8, 0, 2 * M_PI);
-    setColor(cr, col.lighter(0.3).alpha(0.8));
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeLine(cr, col.lighter(0.3).alpha(0.8), 2);
     starPath(cr, cx, cy, r * 0.78, r * 0.3, 6);
-    setColor(cr, col.lighter(0.3).alpha(0.7));
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeLine(cr, col.lighter(0.3).alpha(0.7), 2);
     for (int i = 0; i < 12; ++i) {
         double a = i * M_PI / 6;
         cairo_arc(cr, cx + r * 0.9 * std::cos(a), cy + r * 0.9 * std::sin(a), 3, 0, 2 * M_PI);
@@ -315,18 +286,12 @@ void drawRingGlow(Canvas& c, const Entry& e)
     double t = e.num("n", 1) / std::max(1.0, e.num("of", 1));
     double cx = c.w() / 2.0, cy = c.h() / 2.0, r = c.w() / 2.0 - 6;
     cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
-    setColor(cr, col.alpha(0.55));
-    cairo_set_line_width(cr, 6);
-    cairo_stroke(cr);
+    strokeLine(cr, col.alpha(0.55), 6);
     double a = t * 2 * M_PI;
     cairo_arc(cr, cx, cy, r, a, a + 1.4);
-    setColor(cr, pal::white.alpha(0.95));
-    cairo_set_line_width(cr, 5);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::white.alpha(0.95), 5);
     cairo_arc(cr, cx, cy, r + 3, 0, 2 * M_PI);
-    setColor(cr, col.alpha(0.3));
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
+    strokeLine(cr, col.alpha(0.3), 3);
 }
 
 void drawFlameFrame(Canvas& c, const Entry& e)
@@ -383,9 +348,7 @@ void drawQteIntro(Canvas& c, const Entry& e)
     roundRect(cr, 4, 20, w - 8, h - 40, 30);
     setColor(cr, pal::ink.alpha(0.6));
     cairo_fill_preserve(cr);
-    setColor(cr, col);
-    cairo_set_line_width(cr, 4);
-    cairo_stroke(cr);
+    strokeLine(cr, col, 4);
     icon(cr, iconParam(e, "i", Icon::Blade), 100, h / 2, 130, col.lighter(0.3));
     icon(cr, Icon::Hand, 150, h / 2 + 30, 60);
     text(cr, textParam(e, "t"), 320, h / 2, 80, col.lighter(0.3), pal::ink, 5, w - 220);
@@ -405,9 +368,7 @@ void drawCircleFrame(Canvas& c, const Entry&)
         cairo_move_to(cr, cx, cy);
         cairo_line_to(cr, p[0], c.up(p[1]));
     }
-    setColor(cr, hex(0x7fd4ff, 0.35));
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
+    strokeLine(cr, hex(0x7fd4ff, 0.35), 3);
 }
 
 void drawTapCircle(Canvas& c, const Entry& e)
@@ -419,9 +380,7 @@ void drawTapCircle(Canvas& c, const Entry& e)
     cairo_arc(cr, cx, cy, r * 0.8, 0, 2 * M_PI);
     radial(cr, cx, cy - r * 0.2, r, col.lighter(0.5), col.darker(0.4));
     cairo_fill_preserve(cr);
-    setColor(cr, pal::white);
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::white, 3);
     starPath(cr, cx, cy, r * 0.5, r * 0.2, 6);
     setColor(cr, pal::white.alpha(0.6));
     cairo_fill(cr);
@@ -436,9 +395,7 @@ void drawTapNumber(Canvas& c, const Entry& e)
     cairo_arc(cr, cx, cy, r * 0.8, 0, 2 * M_PI);
     radial(cr, cx, cy - r * 0.2, r, hex(0xfff6b0), pal::orange);
     cairo_fill_preserve(cr);
-    setColor(cr, pal::white);
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::white, 3);
     text(cr, std::to_string(n), cx, cy, r * 1.1, pal::white, pal::ink, 4);
 }
 
@@ -450,9 +407,7 @@ void drawMarker(Canvas& c, const Entry& e)
     for (int i = 0; i < 4; ++i) {
         double a = i * M_PI / 2 + M_PI / 4;
         cairo_arc(cr, cx, cy, r, a - 0.45, a + 0.45);
-        setColor(cr, col);
-        cairo_set_line_width(cr, 4);
-        cairo_stroke(cr);
+        strokeLine(cr, col, 4);
     }
 }
 
@@ -467,14 +422,10 @@ void drawRuneRing(Canvas& c, const Entry& e)
     double cx = c.w() / 2.0, cy = c.h() / 2.0, r = c.w() / 2.0 - 8;
     if (lit) {
         cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
-        setColor(cr, col.alpha(0.35));
-        cairo_set_line_width(cr, 16);
-        cairo_stroke(cr);
+        strokeLine(cr, col.alpha(0.35), 16);
     }
     cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
-    setColor(cr, col.alpha(lit ? 1.0 : 0.8));
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
+    strokeLine(cr, col.alpha(lit ? 1.0 : 0.8), 3);
     cairo_arc(cr, cx, cy, r - 18, 0, 2 * M_PI);
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
@@ -511,9 +462,7 @@ void drawNineDot(Canvas& c, const Entry& e)
     cairo_arc(cr, cx, cy, r * 0.75, 0, 2 * M_PI);
     radial(cr, cx - r * 0.2, cy - r * 0.25, r, col.lighter(0.6), col.darker(0.3));
     cairo_fill_preserve(cr);
-    setColor(cr, pal::white.alpha(0.9));
-    cairo_set_line_width(cr, 6);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::white.alpha(0.9), 6);
 }
 
 void drawSpinRing(Canvas& c, const Entry& e)
@@ -524,14 +473,10 @@ void drawSpinRing(Canvas& c, const Entry& e)
     for (int i = 0; i < 3; ++i) {
         double a = i * 2 * M_PI / 3;
         cairo_arc(cr, cx, cy, r, a, a + 1.5);
-        setColor(cr, col);
-        cairo_set_line_width(cr, 7);
-        cairo_stroke(cr);
+        strokeLine(cr, col, 7);
     }
     cairo_arc(cr, cx, cy, r - 10, 0, 2 * M_PI);
-    setColor(cr, col.alpha(0.4));
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeLine(cr, col.alpha(0.4), 2);
 }
 
 // The balance dial: a half-circle scale with green middle and red edges (the
@@ -543,14 +488,10 @@ void drawDial(Canvas& c, const Entry&)
     cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
     radial(cr, cx, cy - 40, r * 1.3, pal::parchment, pal::parchmentDark);
     cairo_fill_preserve(cr);
-    setColor(cr, pal::woodDark);
-    cairo_set_line_width(cr, 8);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::woodDark, 8);
     auto band = [&](double a0, double a1, const Rgb& col) {
         cairo_arc(cr, cx, cy, r - 28, a0 - M_PI / 2, a1 - M_PI / 2);
-        setColor(cr, col);
-        cairo_set_line_width(cr, 22);
-        cairo_stroke(cr);
+        strokeLine(cr, col, 22);
     };
     double q = M_PI / 4;
     band(-q, q, pal::green);
@@ -561,9 +502,7 @@ void drawDial(Canvas& c, const Entry&)
         cairo_move_to(cr, cx + (r - 44) * std::cos(a), cy + (r - 44) * std::sin(a));
         cairo_line_to(cr, cx + (r - 54) * std::cos(a), cy + (r - 54) * std::sin(a));
     }
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, 2);
     cairo_arc(cr, cx, cy, 14, 0, 2 * M_PI);
     fillStroke(cr, pal::gold, pal::ink, 2);
 }
@@ -581,9 +520,7 @@ void drawNeedle(Canvas& c, const Entry&)
     cairo_close_path(cr);
     vgrad(cr, 0, h, pal::red.lighter(0.3), pal::redDark);
     cairo_fill_preserve(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, 1.5);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, 1.5);
     cairo_arc(cr, w / 2, py, 8, 0, 2 * M_PI);
     fillStroke(cr, pal::gold, pal::ink, 1.5);
 }
@@ -645,9 +582,7 @@ void drawIceRain(Canvas& c, const Entry& e)
             cairo_close_path(cr);
             setColor(cr, hex(0xe0f8ff, 1 - t * 0.7));
             cairo_fill_preserve(cr);
-            setColor(cr, hex(0x3b82e0, 1 - t * 0.7));
-            cairo_set_line_width(cr, 1.5);
-            cairo_stroke(cr);
+            strokeLine(cr, hex(0x3b82e0, 1 - t * 0.7), 1.5);
         }
     }
 }
@@ -672,9 +607,7 @@ void drawQuakeCrack(Canvas& c, const Entry& e)
             y += std::sin(a) * h * 0.12 * k + rng.range(-4, 4);
             cairo_line_to(cr, x, y);
         }
-        setColor(cr, pal::ink.alpha(0.9 * fade));
-        cairo_set_line_width(cr, 3.5);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink.alpha(0.9 * fade), 3.5);
     }
     for (int i = 0; i < 6; ++i) {
         double a = rng.range(0, 2 * M_PI);
@@ -690,13 +623,9 @@ void drawShockRing(Canvas& c, const Entry&)
     cairo_t* cr = c.cr();
     double cx = c.w() / 2.0, cy = c.h() / 2.0, r = c.w() / 2.0 - 6;
     cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
-    setColor(cr, hex(0xfff3d0, 0.9));
-    cairo_set_line_width(cr, 8);
-    cairo_stroke(cr);
+    strokeLine(cr, hex(0xfff3d0, 0.9), 8);
     cairo_arc(cr, cx, cy, r - 10, 0, 2 * M_PI);
-    setColor(cr, hex(0xd9a55e, 0.6));
-    cairo_set_line_width(cr, 4);
-    cairo_stroke(cr);
+    strokeLine(cr, hex(0xd9a55e, 0.6), 4);
 }
 
 // One piece of the frost frame along the screen edge: icicles hanging from a
@@ -752,9 +681,7 @@ void drawFirework(Canvas& c, const Entry& e)
         double x = cx + r * std::cos(a), y = cy + r * std::sin(a) + t * t * 20;
         cairo_move_to(cr, cx + r * 0.6 * std::cos(a), cy + r * 0.6 * std::sin(a) + t * t * 12);
         cairo_line_to(cr, x, y);
-        setColor(cr, col.alpha(0.5 * fade));
-        cairo_set_line_width(cr, 2);
-        cairo_stroke(cr);
+        strokeLine(cr, col.alpha(0.5 * fade), 2);
         starPath(cr, x, y, 5, 2, 4);
         setColor(cr, col);
         cairo_fill(cr);

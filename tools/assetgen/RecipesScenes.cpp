@@ -35,9 +35,7 @@ void drawHero(cairo_t* cr, int n, double x, double y, double w, double h, bool b
     cairo_close_path(cr);
     vgrad(cr, cy, y + h, col.lighter(0.2), col.darker(0.35));
     cairo_fill_preserve(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, std::max(1.0, s * 0.02));
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, std::max(1.0, s * 0.02));
     if (n == 5 || n == 4 || n == 6) {
         // Armour plates on the shoulders.
         for (double d : {-1.0, 1.0}) {
@@ -60,9 +58,7 @@ void drawHero(cairo_t* cr, int n, double x, double y, double w, double h, bool b
     ellipse(cr, cx, cy, head * 0.85, head);
     radial(cr, cx - head * 0.3, cy - head * 0.3, head * 1.5, skin.lighter(0.25), skin.darker(0.15));
     cairo_fill_preserve(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, std::max(1.0, s * 0.015));
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, std::max(1.0, s * 0.015));
     // Eyes and mouth.
     for (double d : {-1.0, 1.0}) {
         ellipse(cr, cx + d * head * 0.35, cy - head * 0.05, head * 0.13, head * 0.17);
@@ -73,9 +69,7 @@ void drawHero(cairo_t* cr, int n, double x, double y, double w, double h, bool b
         cairo_fill(cr);
     }
     cairo_arc(cr, cx, cy + head * 0.35, head * 0.25, 0.2, M_PI - 0.2);
-    setColor(cr, pal::redDark);
-    cairo_set_line_width(cr, std::max(1.0, s * 0.015));
-    cairo_stroke(cr);
+    strokeLine(cr, pal::redDark, std::max(1.0, s * 0.015));
     if (n != 6) {
         for (double d : {-1.0, 1.0}) {
             cairo_arc(cr, cx + d * head * 0.55, cy + head * 0.3, head * 0.12, 0, 2 * M_PI);
@@ -100,9 +94,7 @@ void drawHero(cairo_t* cr, int n, double x, double y, double w, double h, bool b
         break;
     case 3:  // circlet with a moon
         cairo_arc(cr, cx, cy - head * 0.2, head * 0.95, M_PI * 1.1, M_PI * 1.9);
-        setColor(cr, pal::gold);
-        cairo_set_line_width(cr, lw * 2);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::gold, lw * 2);
         icon(cr, Icon::Moon, cx, cy - head * 1.15, head * 0.7, hex(0xe8e0ff));
         break;
     case 4:  // horned helmet and beard
@@ -161,9 +153,7 @@ void drawHeroPicture(Canvas& c, const Entry& e)
         drawHero(cr, n, 0, 0, c.w(), c.h(), true);
         cairo_reset_clip(cr);
         cairo_arc(cr, c.w() / 2.0, c.h() / 2.0, c.w() / 2.0 - 1.5, 0, 2 * M_PI);
-        setColor(cr, pal::gold);
-        cairo_set_line_width(cr, 2.5);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::gold, 2.5);
     } else if (style == "bust") {
         drawHero(cr, n, 0, 0, c.w(), c.h(), false);
     } else {
@@ -172,9 +162,7 @@ void drawHeroPicture(Canvas& c, const Entry& e)
         cairo_clip_preserve(cr);
         drawHero(cr, n, 0, 0, c.w(), c.h(), true);
         cairo_restore(cr);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, 3);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, 3);
     }
 }
 
@@ -195,9 +183,7 @@ void drawHeroBig(Canvas& c, const Entry& e)
     glow(cr, W * 0.32, H * 0.45, H * 0.6, pal::white.alpha(0.35));
     drawHero(cr, n, W * 0.02, H * 0.08, W * 0.6, H * 0.92, false);
     roundRect(cr, 6, 6, W - 12, H - 12, 24);
-    setColor(cr, pal::gold);
-    cairo_set_line_width(cr, 8);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::gold, 8);
     cairo_restore(cr);
 }
 
@@ -258,9 +244,7 @@ void drawStartBg(Canvas& c, const Entry& e)
     // Flag on the keep.
     cairo_move_to(cr, 620, 226);
     cairo_line_to(cr, 620, 190);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, 3);
     cairo_move_to(cr, 621, 190);
     cairo_line_to(cr, 650, 198);
     cairo_line_to(cr, 621, 206);
@@ -332,9 +316,7 @@ void drawCartoon(Canvas& c, const Entry& e)
     }
     cairo_restore(cr);
     roundRect(cr, 4, 4, w - 8, h - 8, 8);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, 6);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, 6);
 }
 
 void drawUpgradeBg(Canvas& c, const Entry& e)

@@ -41,6 +41,17 @@ Icon iconParam(const Entry& e, const std::string& key, Icon def)
 
 namespace {
 
+// White four-point sparkles in the corners of a w x h frame, inset by m.
+void cornerSparkles(cairo_t* cr, double w, double h, double m, double outer, double inner)
+{
+    for (double x : {m, w - m})
+        for (double y : {m, h - m}) {
+            starPath(cr, x, y, outer, inner, 4);
+            setColor(cr, pal::white);
+            cairo_fill(cr);
+        }
+}
+
 void drawButton(Canvas& c, const Entry& e)
 {
     button(c, colorParam(e, "c", pal::green), textParam(e, "t"), e.num("ts", 0));
@@ -93,9 +104,7 @@ void drawBanner(Canvas& c, const Entry& e)
     roundRect(cr, w * 0.1, by, w * 0.8, bh, 6);
     vgrad(cr, by, by + bh, band.lighter(0.2), band.darker(0.2));
     cairo_fill_preserve(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, 2.5);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, 2.5);
     text(cr, textParam(e, "t"), w / 2, h * 0.52, h * 0.62, letters, pal::ink, std::max(2.0, h * 0.05), w * 0.84);
 }
 
@@ -112,9 +121,7 @@ void drawFrame9(Canvas& c, const Entry& e)
         roundRect(cr, b * 2.2, b * 2.2, w - b * 4.4, h - b * 4.4, std::max(2.0, r - b * 1.5));
         vgrad(cr, 0, h, pal::parchment, pal::parchmentDark);
         cairo_fill_preserve(cr);
-        setColor(cr, pal::goldDark);
-        cairo_set_line_width(cr, 2);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::goldDark, 2);
         // Gold rivets in the four corners.
         for (double x : {b * 0.9 + 2, w - b * 0.9 - 2})
             for (double y : {b * 0.9 + 2, h - b * 0.9 - 2}) {
@@ -129,9 +136,7 @@ void drawFrame9(Canvas& c, const Entry& e)
         roundRect(cr, 1, 1, w - 2, h - 2, r);
         setColor(cr, pal::ink.alpha(0.62));
         cairo_fill_preserve(cr);
-        setColor(cr, pal::gold.alpha(0.85));
-        cairo_set_line_width(cr, b * 0.6);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::gold.alpha(0.85), b * 0.6);
     }
 }
 
@@ -146,9 +151,7 @@ void drawStrip9(Canvas& c, const Entry& e)
     roundRect(cr, 1, 1, c.w() - 2, c.h() - 2, r);
     setColor(cr, col);
     cairo_fill_preserve(cr);
-    setColor(cr, pal::gold.alpha(0.6));
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::gold.alpha(0.6), 2);
 }
 
 // A line picture meant to be stretched along x: soft edges across its height,
@@ -209,9 +212,7 @@ void drawRibbon(Canvas& c, const Entry& e)
     cairo_close_path(cr);
     vgrad(cr, 0, h, col.lighter(0.25), col.darker(0.2));
     cairo_fill_preserve(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, 2);
     text(cr, textParam(e, "t"), (w - 8) / 2, h / 2, h * 0.55, pal::gold.lighter(0.4), pal::ink, 2, w - 16);
 }
 
@@ -234,12 +235,7 @@ void drawItemFrame(Canvas& c, const Entry& e)
     vgrad(cr, 0, h, col.lighter(0.5), col.darker(0.2));
     cairo_set_line_width(cr, 3);
     cairo_stroke(cr);
-    for (double x : {8.0, w - 8})
-        for (double y : {8.0, h - 8}) {
-            starPath(cr, x, y, 5, 2, 4);
-            setColor(cr, pal::white);
-            cairo_fill(cr);
-        }
+    cornerSparkles(cr, w, h, 8, 5, 2);
 }
 
 void drawScrollFrame(Canvas& c, const Entry&)
@@ -251,18 +247,12 @@ void drawScrollFrame(Canvas& c, const Entry&)
         roundRect(cr, 4, y - 6, w - 8, 12, 6);
         vgrad(cr, y - 6, y + 6, pal::wood.lighter(0.3), pal::woodDark);
         cairo_fill_preserve(cr);
-        setColor(cr, pal::ink);
-        cairo_set_line_width(cr, 2);
-        cairo_stroke(cr);
+        strokeLine(cr, pal::ink, 2);
     }
     cairo_rectangle(cr, 9, 12, w - 18, h - 24);
-    setColor(cr, pal::parchmentDark);
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::parchmentDark, 3);
     cairo_rectangle(cr, 9, 12, w - 18, h - 24);
-    setColor(cr, pal::ink.alpha(0.5));
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink.alpha(0.5), 1);
 }
 
 // m = the transparent margin round the visible box (slots placed closer
@@ -274,13 +264,9 @@ void drawSlot(Canvas& c, const Entry& e)
     roundRect(cr, m, m, w - 2 * m, h - 2 * m, 10);
     vgrad(cr, 0, h, hex(0x5a4634), hex(0x33261b));
     cairo_fill_preserve(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, 3);
     roundRect(cr, m + 4, m + 4, w - 2 * m - 8, h - 2 * m - 8, 7);
-    setColor(cr, pal::goldDark.alpha(0.9));
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::goldDark.alpha(0.9), 2);
     roundRect(cr, m + 6, m + 6, w - 2 * m - 12, (h - 2 * m - 12) * 0.4, 6);
     setColor(cr, pal::white.alpha(0.08));
     cairo_fill(cr);
@@ -293,16 +279,9 @@ void drawSelectFrame(Canvas& c, const Entry& e)
     double w = c.w(), h = c.h();
     for (int i = 0; i < 3; ++i) {
         roundRect(cr, 2 + i, 2 + i, w - 4 - 2 * i, h - 4 - 2 * i, 12);
-        setColor(cr, col.alpha(0.35 + 0.3 * i));
-        cairo_set_line_width(cr, 5 - i * 1.5);
-        cairo_stroke(cr);
+        strokeLine(cr, col.alpha(0.35 + 0.3 * i), 5 - i * 1.5);
     }
-    for (double x : {6.0, w - 6})
-        for (double y : {6.0, h - 6}) {
-            starPath(cr, x, y, 7, 2.5, 4);
-            setColor(cr, pal::white);
-            cairo_fill(cr);
-        }
+    cornerSparkles(cr, w, h, 6, 7, 2.5);
 }
 
 // A dark veil with a padlock: a locked item or tower.
@@ -323,9 +302,7 @@ void drawRedDot(Canvas& c, const Entry&)
     cairo_arc(cr, c.w() / 2.0, c.h() / 2.0, r, 0, 2 * M_PI);
     radial(cr, c.w() * 0.4, c.h() * 0.35, r * 1.3, hex(0xff9a8a), pal::redDark);
     cairo_fill_preserve(cr);
-    setColor(cr, pal::white);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::white, 2);
 }
 
 void drawPageArrow(Canvas& c, const Entry& e)
@@ -345,9 +322,7 @@ void drawPageArrow(Canvas& c, const Entry& e)
     cairo_close_path(cr);
     vgrad(cr, 0, h, hex(0xfff2a0), pal::goldDark);
     cairo_fill_preserve(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, 2.5);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, 2.5);
     cairo_restore(cr);
 }
 
@@ -358,9 +333,7 @@ void drawTabBase(Canvas& c, const Entry&)
     roundRect(cr, 2, 2, w - 4, h - 4, 12);
     vgrad(cr, 0, h, pal::wood.lighter(0.2), pal::woodDark);
     cairo_fill_preserve(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, 2.5);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, 2.5);
 }
 
 Icon tabIcon(int n)
@@ -392,9 +365,7 @@ void drawTabLabel(Canvas& c, const Entry& e)
     roundRect(cr, 3, 3, w - 6, h - 6, 10);
     vgrad(cr, 0, h, col.lighter(0.3), col.darker(0.25));
     cairo_fill_preserve(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, 2);
     icon(cr, tabIcon(n), 22, h / 2, h * 0.62, pal::gold);
     text(cr, tabName(n), 22 + (w - 22) / 2, h / 2, h * 0.36, pal::white, pal::ink, 2, w - 46);
 }
@@ -412,9 +383,7 @@ void drawSideTab(Canvas& c, const Entry& e)
     cairo_fill(cr);
     double y = c.up(358 - 62 * (n - 1));
     roundRect(cr, 1, y - 33, w - 2, 66, 14);
-    setColor(cr, tabColor(n).lighter(0.4).alpha(0.75));
-    cairo_set_line_width(cr, 4);
-    cairo_stroke(cr);
+    strokeLine(cr, tabColor(n).lighter(0.4).alpha(0.75), 4);
     glow(cr, w - 4, y, 40, hex(0xfff3a0, 0.7));
     cairo_rectangle(cr, w - 5, 0, 5, h);
     setColor(cr, pal::goldDark);
@@ -444,14 +413,10 @@ void drawPageBg(Canvas& c, const Entry&)
         double y = rng.range(0, h);
         cairo_move_to(cr, 0, y);
         cairo_curve_to(cr, w * 0.3, y + rng.range(-6, 6), w * 0.6, y + rng.range(-6, 6), w, y);
-        setColor(cr, pal::black.alpha(0.12));
-        cairo_set_line_width(cr, rng.range(1, 3));
-        cairo_stroke(cr);
+        strokeLine(cr, pal::black.alpha(0.12), rng.range(1, 3));
     }
     roundRect(cr, 6, 6, w - 12, h - 12, 16);
-    setColor(cr, pal::goldDark.alpha(0.5));
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::goldDark.alpha(0.5), 3);
 }
 
 void drawTitleBar(Canvas& c, const Entry&)
@@ -465,17 +430,13 @@ void drawTitleBar(Canvas& c, const Entry&)
         cairo_move_to(cr, x, 0);
         cairo_line_to(cr, x, h - 8);
     }
-    setColor(cr, pal::ink.alpha(0.25));
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink.alpha(0.25), 2);
     cairo_rectangle(cr, 0, h - 10, w, 8);
     vgrad(cr, h - 10, h - 2, pal::gold, pal::goldDark);
     cairo_fill(cr);
     cairo_move_to(cr, 0, h - 1);
     cairo_line_to(cr, w, h - 1);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, 2);
 }
 
 void drawBagPage(Canvas& c, const Entry&)
@@ -491,13 +452,9 @@ void drawHighlight(Canvas& c, const Entry&)
     roundRect(cr, 3, 3, w - 6, h - 6, 12);
     setColor(cr, hex(0xfff3a0, 0.25));
     cairo_fill_preserve(cr);
-    setColor(cr, hex(0xffe066));
-    cairo_set_line_width(cr, 5);
-    cairo_stroke(cr);
+    strokeLine(cr, hex(0xffe066), 5);
     roundRect(cr, 1, 1, w - 2, h - 2, 14);
-    setColor(cr, hex(0xff9a2a, 0.7));
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeLine(cr, hex(0xff9a2a, 0.7), 2);
 }
 
 void drawStamp(Canvas& c, const Entry&)
@@ -507,9 +464,7 @@ void drawStamp(Canvas& c, const Entry&)
     cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
     setColor(cr, pal::red.alpha(0.2));
     cairo_fill_preserve(cr);
-    setColor(cr, pal::red);
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::red, 3);
     icon(cr, Icon::Check, cx, cy, r * 1.3, pal::green);
 }
 
@@ -543,9 +498,7 @@ void drawShopTab(Canvas& c, const Entry& e)
     roundRect(cr, 2, 2, w - 4, h - 4, 14);
     vgrad(cr, 0, h, col.lighter(0.3), col.darker(0.3));
     cairo_fill_preserve(cr);
-    setColor(cr, on ? pal::gold : pal::ink);
-    cairo_set_line_width(cr, on ? 4 : 2.5);
-    cairo_stroke(cr);
+    strokeLine(cr, on ? pal::gold : pal::ink, on ? 4 : 2.5);
     icon(cr, iconParam(e, "i", Icon::Coin), w / 2, h * 0.42, h * 0.55, pal::gold);
     text(cr, e.get("i") == "Coin" ? "COINS" : "CHESTS", w / 2, h * 0.82, h * 0.2, on ? pal::white : pal::stoneLight,
          pal::ink, 2, w - 10);
@@ -563,9 +516,7 @@ void drawIconButton(Canvas& c, const Entry& e)
     roundRect(cr, 2, 1, w - 4, h - 6, 10);
     vgrad(cr, 1, h - 5, col.lighter(0.35), col.darker(0.25));
     cairo_fill_preserve(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, 2.5);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, 2.5);
     icon(cr, iconParam(e, "i", Icon::Star), w / 2, h * 0.4, std::min(w * 0.85, h * 0.56), pal::gold);
     text(cr, textParam(e, "t"), w / 2, h * 0.78, h * 0.2, pal::white, pal::ink, 2, w - 6);
 }
@@ -585,13 +536,9 @@ void drawSpeech(Canvas& c, const Entry&)
     roundRect(cr, 3, 3, w - 6, h - 6, 22);
     vgrad(cr, 0, h, hex(0xfffaf0), pal::parchment);
     cairo_fill_preserve(cr);
-    setColor(cr, pal::woodDark);
-    cairo_set_line_width(cr, 4);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::woodDark, 4);
     roundRect(cr, 9, 9, w - 18, h - 18, 16);
-    setColor(cr, pal::parchmentDark);
-    cairo_set_line_width(cr, 1.5);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::parchmentDark, 1.5);
 }
 
 void drawDownArrow(Canvas& c, const Entry&)
@@ -626,9 +573,7 @@ void drawHeroCard(Canvas& c, const Entry& e)
     bool blank = e.num("blank", 0) > 0;
     panel(cr, 0, 0, w, h, 16, blank ? hex(0x6b645c) : hex(0x3a5fa8), blank ? hex(0x3d3934) : hex(0x1f2f5c), pal::ink, 3);
     roundRect(cr, 10, 10, w - 20, h - 20, 10);
-    setColor(cr, (blank ? pal::stoneLight : pal::gold).alpha(0.8));
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeLine(cr, (blank ? pal::stoneLight : pal::gold).alpha(0.8), 2);
     if (blank) text(cr, "?", w / 2, h / 2, h * 0.4, pal::stoneLight, pal::ink, 3);
 }
 
@@ -647,9 +592,7 @@ void drawHeroTitle(Canvas& c, const Entry& e)
     double w = c.w(), h = c.h();
     if (glowStep > 0) {
         roundRect(cr, 1, 1, w - 2, h - 2, h / 2);
-        setColor(cr, hex(0xffe066, 0.25 + 0.2 * glowStep));
-        cairo_set_line_width(cr, 2 + glowStep);
-        cairo_stroke(cr);
+        strokeLine(cr, hex(0xffe066, 0.25 + 0.2 * glowStep), 2 + glowStep);
         return;  // the animation frames are the glowing rim only
     }
     static const char* titles[] = {"FIRE MAGE", "ICE MAGE", "MOON SEER", "EARTH GIANT", "SWORDMASTER", "UNKNOWN"};
@@ -657,9 +600,7 @@ void drawHeroTitle(Canvas& c, const Entry& e)
     roundRect(cr, 4, 4, w - 8, h - 8, (h - 8) / 2);
     vgrad(cr, 0, h, col.lighter(0.2), col.darker(0.3));
     cairo_fill_preserve(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, 2);
     text(cr, titles[(n - 1) % 6], w / 2, h / 2, h * 0.45, pal::white, pal::ink, 2, w - 20);
 }
 
@@ -669,9 +610,7 @@ void drawBarFrame(Canvas& c, const Entry&)
     roundRect(cr, 1, 1, c.w() - 2, c.h() - 2, c.h() / 2.0 - 1);
     setColor(cr, pal::ink.alpha(0.75));
     cairo_fill_preserve(cr);
-    setColor(cr, pal::gold);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::gold, 2);
 }
 
 void drawBar(Canvas& c, const Entry& e)
@@ -695,9 +634,7 @@ void drawBarsFrame(Canvas& c, const Entry&)
     roundRect(cr, 1, 1, w - 2, h - 2, 12);
     setColor(cr, pal::ink.alpha(0.7));
     cairo_fill_preserve(cr);
-    setColor(cr, pal::gold);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::gold, 2);
     // Troughs under the bars, in the frame's own coordinates.
     double ox = 166 - w / 2, oy = 47 - h / 2;
     roundRect(cr, 85 - ox - 1, c.up(65 - oy) - 1, 162, 18, 9);
@@ -730,15 +667,11 @@ void drawSpellFrame(Canvas& c, const Entry&)
     cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
     radial(cr, cx, cy - r * 0.3, r * 1.3, pal::stoneLight, pal::stoneDark);
     cairo_fill_preserve(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, 2.5);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, 2.5);
     cairo_arc(cr, cx, cy, r - 7, 0, 2 * M_PI);
     setColor(cr, hex(0x2a2230));
     cairo_fill_preserve(cr);
-    setColor(cr, pal::gold);
-    cairo_set_line_width(cr, 2.5);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::gold, 2.5);
     for (int i = 0; i < 4; ++i) {
         double a = M_PI / 4 + i * M_PI / 2;
         cairo_arc(cr, cx + (r - 3.5) * std::cos(a), cy + (r - 3.5) * std::sin(a), 3, 0, 2 * M_PI);
@@ -751,13 +684,9 @@ void drawSpellHighlight(Canvas& c, const Entry&)
     cairo_t* cr = c.cr();
     double cx = c.w() / 2.0, cy = c.h() / 2.0, r = c.w() / 2.0 - 4;
     cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
-    setColor(cr, hex(0xffe066));
-    cairo_set_line_width(cr, 6);
-    cairo_stroke(cr);
+    strokeLine(cr, hex(0xffe066), 6);
     cairo_arc(cr, cx, cy, r + 2, 0, 2 * M_PI);
-    setColor(cr, pal::white.alpha(0.6));
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::white.alpha(0.6), 2);
 }
 
 // Auto-fire switch: a flame slot on the left (the animation sits at (27, 27))
@@ -771,9 +700,7 @@ void drawAutoFire(Canvas& c, const Entry& e)
     roundRect(cr, 2, 2, w - 4, h - 4, h / 2 - 2);
     vgrad(cr, 0, h, col.lighter(0.35), col.darker(0.3));
     cairo_fill_preserve(cr);
-    setColor(cr, on ? pal::gold : pal::ink);
-    cairo_set_line_width(cr, on ? 3.5 : 2.5);
-    cairo_stroke(cr);
+    strokeLine(cr, on ? pal::gold : pal::ink, on ? 3.5 : 2.5);
     cairo_arc(cr, 27, h / 2, 20, 0, 2 * M_PI);
     setColor(cr, pal::ink.alpha(0.6));
     cairo_fill(cr);
@@ -792,9 +719,7 @@ void drawHeroFrame(Canvas& c, const Entry&)
     cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
     radial(cr, cx, cy - 20, r * 1.3, hex(0xfff2a0), pal::goldDark);
     cairo_fill_preserve(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, 2.5);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, 2.5);
     cairo_arc(cr, cx, cy, r - 7, 0, 2 * M_PI);
     setColor(cr, hex(0x2a2230));
     cairo_fill(cr);
@@ -810,9 +735,7 @@ void drawAttributeIcon(Canvas& c, const Entry& e)
     roundRect(cr, 2, 2, s - 4, s - 4, 10);
     vgrad(cr, 0, s, hex(cols[(n - 1) % 5]).lighter(0.3), hex(cols[(n - 1) % 5]).darker(0.4));
     cairo_fill_preserve(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, 2);
     icon(cr, icons[(n - 1) % 5], s / 2, s / 2, s * 0.72, n == 5 ? pal::blue : pal::gold);
 }
 
@@ -825,9 +748,7 @@ void drawCastleIcon(Canvas& c, const Entry& e)
     roundRect(cr, 2, 2, s - 4, s - 4, 10);
     vgrad(cr, 0, s, pal::stoneLight, pal::stoneDark);
     cairo_fill_preserve(cr);
-    setColor(cr, pal::ink);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokeLine(cr, pal::ink, 2);
     icon(cr, icons[(n - 1) % 5], s / 2, s / 2, s * 0.74, n == 3 ? hex(0x6fd8ff) : pal::red);
 }
 
@@ -842,9 +763,7 @@ void drawTowerIcon(Canvas& c, const Entry& e)
     roundRect(cr, 2, 2, s - 4, s - 4, 10);
     vgrad(cr, 0, s, bg.lighter(0.3), bg.darker(0.3));
     cairo_fill_preserve(cr);
-    setColor(cr, tier >= 3 ? pal::gold : pal::ink);
-    cairo_set_line_width(cr, 2 + (tier >= 3 ? 1 : 0));
-    cairo_stroke(cr);
+    strokeLine(cr, tier >= 3 ? pal::gold : pal::ink, 2 + (tier >= 3 ? 1 : 0));
     if (n <= 5)
         icon(cr, Icon::Orb, s / 2, s / 2, s * 0.8, hex(0x6fd8ff).darker(tier * 0.08));
     else
