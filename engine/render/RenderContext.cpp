@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "engine/core/Log.h"
+#include "engine/render/SoftRaster.h"
 #include "engine/render/Texture.h"
 
 namespace kf {
@@ -93,6 +94,7 @@ void RenderContext::endFrame()
 {
     flush();
     while (!layers_.empty()) endLayer();
+    batchTexture_ = nullptr;
 }
 
 namespace {
@@ -121,20 +123,44 @@ SDL_BlendMode premultipliedMode()
 
 }  // namespace
 
+bool RenderContext::drawsDirect() const { return direct_ && SDL_GetRenderTarget(renderer_) == nullptr; }
+
 void RenderContext::flush()
 {
     if (indices_.empty()) return;
-    SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(), int(vertices_.size()), indices_.data(),
-                       int(indices_.size()));
+    if (drawsDirect()) {
+        // What SDL still has queued lies below this batch.
+        SDL_RenderFlush(renderer_);
+        raster::Target target;
+        target.pixels = static_cast<uint32_t*>(direct_->pixels);
+        target.width = direct_->w;
+        target.height = direct_->h;
+        target.pitch = direct_->pitch / 4;
+        target.clip = clips_.empty() ? SDL_Rect{0, 0, direct_->w, direct_->h} : clips_.back();
+        raster::Source source;
+        if (SDL_Surface* s = batchTexture_ ? batchTexture_->getSurface() : nullptr) {
+            source.pixels = static_cast<const uint32_t*>(s->pixels);
+            source.width = s->w;
+            source.height = s->h;
+            source.pitch = s->pitch / 4;
+            source.opaque = batchTexture_->isOpaque();
+        }
+        raster::drawTriangles(target, source.pixels ? &source : nullptr, vertices_.data(), indices_.data(),
+                              int(indices_.size()));
+    } else {
+        SDL_Texture* tex = batchTexture_ ? batchTexture_->sdlTexture(*this) : nullptr;
+        SDL_RenderGeometry(renderer_, tex, vertices_.data(), int(vertices_.size()), indices_.data(),
+                           int(indices_.size()));
+    }
     ++drawCalls_;
     vertices_.clear();
     indices_.clear();
 }
 
-void RenderContext::append(SDL_Texture* tex, const SDL_Vertex* v, int n, const int* idx, int ni)
+void RenderContext::append(Texture* tex, const SDL_Vertex* v, int n, const int* idx, int ni)
 {
-    if (!indices_.empty() && tex != batchTexture_) flush();
-    batchTexture_ = tex;
+    if (!indices_.empty() && tex != batchTexture_.get()) flush();
+    if (tex != batchTexture_.get()) batchTexture_ = Ref<Texture>(tex);
     int base = int(vertices_.size());
     vertices_.insert(vertices_.end(), v, v + n);
     for (int i = 0; i < ni; ++i) indices_.push_back(base + idx[i]);
@@ -143,7 +169,7 @@ void RenderContext::append(SDL_Texture* tex, const SDL_Vertex* v, int n, const i
 void RenderContext::drawQuad(Texture* texture, const Vec2 corners[4], const Vec2 uv[4], SDL_Color color)
 {
     static const int kQuad[6] = {0, 1, 2, 2, 1, 3};
-    SDL_Texture* tex = (texture && !solid_) ? texture->sdlTexture(*this) : nullptr;
+    Texture* tex = solid_ ? nullptr : texture;
     SDL_Vertex v[4];
     for (int i = 0; i < 4; ++i) {
         Vec2 p = toPixels(corners[i]);
@@ -157,7 +183,7 @@ void RenderContext::drawQuad(Texture* texture, const Vec2 corners[4], const Vec2
 void RenderContext::drawTriangles(Texture* texture, const SDL_Vertex* vertices, int count, const int* indices,
                                   int indexCount)
 {
-    SDL_Texture* tex = (texture && !solid_) ? texture->sdlTexture(*this) : nullptr;
+    Texture* tex = solid_ ? nullptr : texture;
     scratch_.assign(vertices, vertices + count);
     for (auto& x : scratch_) {
         Vec2 p = toPixels({x.position.x, x.position.y});

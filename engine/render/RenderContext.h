@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/Geometry.h"
+#include "engine/core/Object.h"
 
 namespace kf {
 
@@ -30,6 +31,12 @@ public:
     // destroyed again (SDL destroyed them with the renderer).
     uint64_t id() const { return id_; }
     static bool isLive(uint64_t id);
+
+    // The picture in memory the renderer draws into, when there is one (the
+    // offscreen renderer): triangles for it are then drawn by our own
+    // rasteriser, which is much faster than SDL's. Null: everything goes
+    // through SDL.
+    void setDirectTarget(SDL_Surface* surface) { direct_ = surface; }
 
     // Starts a frame: the design area is fitted whole into the output
     // (uniform scale, centred, black bars), everything outside is cleared
@@ -96,7 +103,8 @@ public:
 private:
     void applyClip();
     void copyLayerOnto(SDL_BlendMode mode);
-    void append(SDL_Texture* tex, const SDL_Vertex* v, int n, const int* idx, int ni);
+    void append(Texture* tex, const SDL_Vertex* v, int n, const int* idx, int ni);
+    bool drawsDirect() const;
 
     SDL_Renderer* renderer_;
     uint64_t id_;
@@ -112,7 +120,8 @@ private:
     std::vector<SDL_Texture*> layerPool_;
     SDL_Texture* blitTexture_ = nullptr;
 
-    SDL_Texture* batchTexture_ = nullptr;
+    SDL_Surface* direct_ = nullptr;
+    Ref<Texture> batchTexture_;  // held until the batch is sent
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     std::vector<SDL_Vertex> scratch_;

@@ -21,6 +21,7 @@ std::unique_ptr<Renderer> Renderer::createOffscreen(int width, int height)
         return nullptr;
     }
     r->context_ = std::make_unique<RenderContext>(r->renderer_);
+    r->context_->setDirectTarget(r->surface_);
     return r;
 }
 

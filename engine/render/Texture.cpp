@@ -57,6 +57,22 @@ uint8_t Texture::alphaAt(int x, int y) const
     return row[x * 4 + 3];
 }
 
+bool Texture::isOpaque() const
+{
+    if (opaque_ < 0) {
+        opaque_ = surface_ != nullptr;
+        for (int y = 0; opaque_ && y < height_; ++y) {
+            const auto* row = static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch;
+            for (int x = 0; x < width_; ++x)
+                if (row[x * 4 + 3] != 255) {
+                    opaque_ = 0;
+                    break;
+                }
+        }
+    }
+    return opaque_ == 1;
+}
+
 SDL_Texture* Texture::sdlTexture(RenderContext& ctx)
 {
     if (texture_ && contextId_ == ctx.id()) return texture_;

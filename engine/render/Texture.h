@@ -42,6 +42,9 @@ public:
     SDL_Surface* getSurface() const { return surface_; }
     // Alpha (0-255) of the pixel at (x, y), top-left origin; 0 outside.
     uint8_t alphaAt(int x, int y) const;
+    // Every pixel's alpha is 255 (worked out on first call; the pixels of
+    // a texture do not change).
+    bool isOpaque() const;
 
     // The renderer's texture for `ctx`, made on first use.
     SDL_Texture* sdlTexture(RenderContext& ctx);
@@ -54,6 +57,7 @@ private:
     int width_ = 0, height_ = 0;
     bool placeholder_ = false;
     bool uploadFailed_ = false;
+    mutable int8_t opaque_ = -1;  // unknown, 0 or 1
     SDL_Texture* texture_ = nullptr;
     uint64_t contextId_ = 0;  // the context texture_ belongs to
 };

@@ -1,0 +1,277 @@
+// The offscreen renderer's own rasteriser: which pixels a triangle covers
+// (centres inside, shared edges drawn once), texture sampling, colour and
+// blending, clipping, and the order of its drawing against what goes
+// through SDL in the same frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "engine/render/ClippingNode.h"
+#include "engine/render/LayerColor.h"
+#include "engine/render/SoftRaster.h"
+#include "engine/render/Sprite.h"
+#include "tests/engine/render/RenderFixture.h"
+
+namespace kf::test {
+namespace {
+
+constexpr uint32_t rgba(int r, int g, int b, int a)
+{
+    return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | (uint32_t(a) << 24);
+}
+int channel(uint32_t p, int k)
+{
+    return int((p >> (8 * k)) & 0xFF);
+}
+
+struct Canvas {
+    int w, h;
+    std::vector<uint32_t> px;
+    Canvas(int width, int height, uint32_t fill) : w(width), h(height), px(size_t(width * height), fill) {}
+    raster::Target target() { return target({0, 0, w, h}); }
+    raster::Target target(SDL_Rect clip)
+    {
+        raster::Target t;
+        t.pixels = px.data();
+        t.width = w;
+        t.height = h;
+        t.pitch = w;
+        t.clip = clip;
+        return t;
+    }
+    uint32_t at(int x, int y) const { return px[size_t(y * w + x)]; }
+};
+
+SDL_Vertex vertex(float x, float y, SDL_Color c = {255, 255, 255, 255}, float u = 0, float v = 0)
+{
+    SDL_Vertex out;
+    out.position = {x, y};
+    out.color = c;
+    out.tex_coord = {u, v};
+    return out;
+}
+
+// A quad as the render context sends it: corners bottom left, bottom right,
+// top left, top right, in two triangles sharing the diagonal.
+void quad(Canvas& c, const SDL_Vertex (&v)[4], const raster::Source* src = nullptr)
+{
+    static const int kQuad[6] = {0, 1, 2, 2, 1, 3};
+    raster::drawTriangles(c.target(), src, v, kQuad, 6);
+}
+
+void colourQuad(Canvas& c, const float (&corners)[4][2], SDL_Color colour)
+{
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i) v[i] = vertex(corners[i][0], corners[i][1], colour);
+    quad(c, v);
+}
+
+TEST(SoftRasterTest, QuadsCoverTheirAreaAndBlendEachPixelOnce)
+{
+    // Half-transparent white over black: a pixel drawn once is 128, twice
+    // would be 191, so any doubled seam on the diagonal shows.
+    const SDL_Color half{255, 255, 255, 128};
+    const uint32_t once = rgba(128, 128, 128, 255);
+    struct Case {
+        const char* name;
+        float corners[4][2];
+        float area;
+    };
+    const float c30 = std::cos(0.5236f) * 20, s30 = std::sin(0.5236f) * 20;
+    const Case cases[] = {
+        {"on the pixel grid", {{10, 30}, {30, 30}, {10, 10}, {30, 10}}, 400},
+        {"at half pixels", {{10.5f, 30.5f}, {30.5f, 30.5f}, {10.5f, 10.5f}, {30.5f, 10.5f}}, 400},
+        {"at odd fractions", {{10.3f, 29.7f}, {29.9f, 29.7f}, {10.3f, 10.2f}, {29.9f, 10.2f}}, 19.6f * 19.5f},
+        {"turned 30 degrees",
+         {{32, 32}, {32 + c30, 32 - s30}, {32 + s30, 32 + c30}, {32 + c30 + s30, 32 + c30 - s30}},
+         400},
+        {"sheared", {{10, 40}, {30, 40}, {20, 20}, {40, 20}}, 400},
+    };
+    for (const Case& k : cases) {
+        Canvas c(80, 80, rgba(0, 0, 0, 255));
+        colourQuad(c, k.corners, half);
+        int covered = 0;
+        for (uint32_t p : c.px) {
+            ASSERT_TRUE(p == rgba(0, 0, 0, 255) || p == once) << k.name << ": pixel " << std::hex << p;
+            covered += p == once;
+        }
+        // Pixel centres inside: the count is the area give or take the edge.
+        EXPECT_NEAR(covered, k.area, 0.05f * k.area + 2) << k.name;
+    }
+}
+
+TEST(SoftRasterTest, NeighbouringQuadsLeaveNoGapAndNoOverlap)
+{
+    // Pieces of a stretched nine-slice meet at fractional positions.
+    const float cuts[] = {3.0f, 13.37f, 27.5f, 41.81f, 60.0f};
+    Canvas c(64, 20, rgba(0, 0, 0, 255));
+    for (int i = 0; i + 1 < 5; ++i) {
+        const float x0 = cuts[i], x1 = cuts[i + 1];
+        colourQuad(c, {{x0, 17.3f}, {x1, 17.3f}, {x0, 2.6f}, {x1, 2.6f}}, {255, 255, 255, 128});
+    }
+    for (int y = 3; y < 17; ++y)
+        for (int x = 3; x < 60; ++x) EXPECT_EQ(c.at(x, y), rgba(128, 128, 128, 255)) << x << "," << y;
+    EXPECT_EQ(c.at(2, 10), rgba(0, 0, 0, 255));
+    EXPECT_EQ(c.at(60, 10), rgba(0, 0, 0, 255));
+}
+
+TEST(SoftRasterTest, TexelsAreSampledNearestAndFollowTheCoordinates)
+{
+    // 2 x 2 texture: red, green / blue, white.
+    const uint32_t tex[4] = {rgba(255, 0, 0, 255), rgba(0, 255, 0, 255), rgba(0, 0, 255, 255),
+                             rgba(255, 255, 255, 255)};
+    raster::Source src{tex, 2, 2, 2};
+    struct Case {
+        const char* name;
+        float u0, u1, v0, v1;           // texture coordinates at the left/right, top/bottom
+        uint32_t topLeft, bottomRight;  // expected quadrants
+    };
+    const Case cases[] = {
+        {"upright", 0, 1, 0, 1, tex[0], tex[3]},
+        {"mirrored", 1, 0, 0, 1, tex[1], tex[2]},
+        {"upside down", 0, 1, 1, 0, tex[2], tex[1]},
+    };
+    for (const Case& k : cases) {
+        Canvas c(8, 8, rgba(0, 0, 0, 255));
+        SDL_Vertex v[4] = {
+            vertex(0, 8, {255, 255, 255, 255}, k.u0, k.v1), vertex(8, 8, {255, 255, 255, 255}, k.u1, k.v1),
+            vertex(0, 0, {255, 255, 255, 255}, k.u0, k.v0), vertex(8, 0, {255, 255, 255, 255}, k.u1, k.v0)};
+        quad(c, v, &src);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                EXPECT_EQ(c.at(x, y), k.topLeft) << k.name << " " << x << "," << y;
+                EXPECT_EQ(c.at(x + 4, y + 4), k.bottomRight) << k.name << " " << x << "," << y;
+            }
+    }
+}
+
+TEST(SoftRasterTest, UnscaledPicturesLandTexelForPixel)
+{
+    // 12 x 6 texture, every texel different; one copy opaque, one with
+    // alpha 128 (the copy and the blending row paths).
+    std::vector<uint32_t> opaque(72), half(72);
+    for (int i = 0; i < 72; ++i) {
+        opaque[size_t(i)] = rgba(i * 3, 255 - i * 3, i % 7 * 30, 255);
+        half[size_t(i)] = rgba(i * 3, 255 - i * 3, i % 7 * 30, 128);
+    }
+    for (bool isOpaque : {true, false}) {
+        raster::Source src{isOpaque ? opaque.data() : half.data(), 12, 6, 12, isOpaque};
+        Canvas c(20, 10, rgba(0, 0, 0, 255));
+        // Placed at (3.25, 2.75): pixel centres fall on texel centres + 0.25.
+        const float x0 = 3.25f, y0 = 2.75f;
+        SDL_Vertex v[4] = {vertex(x0, y0 + 6, {255, 255, 255, 255}, 0, 1),
+                           vertex(x0 + 12, y0 + 6, {255, 255, 255, 255}, 1, 1),
+                           vertex(x0, y0, {255, 255, 255, 255}, 0, 0),
+                           vertex(x0 + 12, y0, {255, 255, 255, 255}, 1, 0)};
+        quad(c, v, &src);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const uint32_t t = opaque[size_t(y * 12 + x)];
+                const uint32_t p = c.at(x + 3, y + 3);
+                for (int ch = 0; ch < 3; ++ch)
+                    EXPECT_NEAR(channel(p, ch), isOpaque ? channel(t, ch) : channel(t, ch) / 2, 1)
+                        << (isOpaque ? "opaque " : "half ") << x << "," << y;
+            }
+        EXPECT_EQ(c.at(2, 5), rgba(0, 0, 0, 255));
+        EXPECT_EQ(c.at(15, 5), rgba(0, 0, 0, 255));
+    }
+}
+
+TEST(SoftRasterTest, ColourModulatesTheTexelAndBlendsOverTheTarget)
+{
+    const uint32_t texel = rgba(200, 100, 50, 255);
+    raster::Source src{&texel, 1, 1, 1};
+    struct Case {
+        SDL_Color colour;
+        uint32_t under;
+        int expect[4];
+    };
+    const Case cases[] = {
+        // Full colour, opaque: the texel itself.
+        {{255, 255, 255, 255}, rgba(0, 0, 255, 255), {200, 100, 50, 255}},
+        // Tinted red only: green and blue go to 0.
+        {{255, 0, 0, 255}, rgba(0, 0, 255, 255), {200, 0, 0, 255}},
+        // Half opacity over blue: colour halfway, alpha stays opaque.
+        {{255, 255, 255, 128}, rgba(0, 0, 255, 255), {100, 50, 153, 255}},
+        // Half opacity over a transparent target: alpha a + d (1 - a).
+        {{255, 255, 255, 128}, rgba(0, 0, 0, 0), {100, 50, 25, 128}},
+        // Fully transparent: nothing changes.
+        {{255, 255, 255, 0}, rgba(9, 8, 7, 255), {9, 8, 7, 255}},
+    };
+    for (const Case& k : cases) {
+        Canvas c(4, 4, k.under);
+        SDL_Vertex v[4] = {vertex(0, 4, k.colour, 0, 1), vertex(4, 4, k.colour, 1, 1),
+                           vertex(0, 0, k.colour, 0, 0), vertex(4, 0, k.colour, 1, 0)};
+        quad(c, v, &src);
+        for (int ch = 0; ch < 4; ++ch)
+            EXPECT_NEAR(channel(c.at(2, 2), ch), k.expect[ch], 1) << "channel " << ch;
+    }
+}
+
+TEST(SoftRasterTest, VertexColoursAreInterpolated)
+{
+    Canvas c(101, 4, rgba(0, 0, 0, 255));
+    const SDL_Color red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+    SDL_Vertex v[4] = {vertex(0, 4, red), vertex(101, 4, blue), vertex(0, 0, red), vertex(101, 0, blue)};
+    quad(c, v);
+    EXPECT_NEAR(channel(c.at(0, 2), 0), 254, 2);
+    EXPECT_NEAR(channel(c.at(50, 2), 0), 128, 3);
+    EXPECT_NEAR(channel(c.at(50, 2), 2), 128, 3);
+    EXPECT_NEAR(channel(c.at(100, 2), 2), 254, 2);
+}
+
+TEST(SoftRasterTest, ClipAndTargetBoundsAreNeverCrossed)
+{
+    const uint32_t bg = rgba(1, 2, 3, 255);
+    Canvas c(40, 40, bg);
+    const SDL_Rect clip{10, 12, 15, 9};
+    static const int kQuad[6] = {0, 1, 2, 2, 1, 3};
+    const SDL_Color red{255, 0, 0, 255};
+    // Far beyond the target on every side, and a triangle with a NaN corner.
+    SDL_Vertex v[4] = {vertex(-1e6f, 1e6f, red), vertex(1e6f, 1e6f, red), vertex(-1e6f, -1e6f, red),
+                       vertex(1e6f, -1e6f, red)};
+    raster::drawTriangles(c.target(clip), nullptr, v, kQuad, 6);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    SDL_Vertex bad[3] = {vertex(nan, 5, red), vertex(30, 30, red), vertex(5, 30, red)};
+    static const int kTri[3] = {0, 1, 2};
+    raster::drawTriangles(c.target(), nullptr, bad, kTri, 3);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const bool inside = x >= 10 && x < 25 && y >= 12 && y < 21;
+            EXPECT_EQ(c.at(x, y), inside ? rgba(255, 0, 0, 255) : bg) << x << "," << y;
+        }
+}
+
+// In a frame, what the rasteriser draws and what SDL draws (offscreen layers
+// of clipping nodes) stack in the order the nodes were visited.
+class DirectDrawingOrderTest : public RenderTest {};
+
+TEST_F(DirectDrawingOrderTest, LayersDrawnBySdlStackWithDirectDrawing)
+{
+    writeSolid("green.png", 40, 40, kGreen);
+    auto root = Node::create();
+    // Red ground, then a clipping node (drawn in a layer by SDL) showing
+    // blue, then a green sprite over part of it.
+    auto ground = LayerColor::create({255, 0, 0, 255}, 800, 480);
+    root->addChild(ground);
+    auto stencil = LayerColor::create({255, 255, 255, 255}, 200, 200);
+    stencil->setPosition(100, 100);
+    auto clip = ClippingNode::create(stencil);
+    clip->addChild(LayerColor::create({0, 0, 255, 255}, 800, 480));
+    root->addChild(clip);
+    auto top = Sprite::create("green.png");
+    top->setPosition(300, 300);
+    root->addChild(top);
+    runNode(root);
+    frame();
+    EXPECT_TRUE(near(at(50, 50), kRed)) << at(50, 50);
+    EXPECT_TRUE(near(at(150, 150), kBlue)) << at(150, 150);
+    EXPECT_TRUE(near(at(300, 300), kGreen)) << at(300, 300);
+    EXPECT_TRUE(near(at(290, 290), kGreen)) << at(290, 290);
+    EXPECT_TRUE(near(at(400, 400), kRed)) << at(400, 400);
+}
+
+}  // namespace
+}  // namespace kf::test
