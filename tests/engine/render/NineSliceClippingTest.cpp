@@ -45,6 +45,32 @@ TEST_F(NineSliceTest, CornersKeepTheirSizeEdgesAndCentreStretch)
     EXPECT_TRUE(near(at(301, 150), kBlack));
 }
 
+TEST_F(NineSliceTest, NoSeamBetweenPiecesAtFractionalScales)
+{
+    // One colour everywhere: any gap or doubly drawn line between the nine
+    // pieces shows against the black ground, at screen scales that put the
+    // piece edges between pixels.
+    writeSolid("plain.png", 48, 48, {200, 120, 40, 160});
+    for (int width : {1000, 1130, 917}) {
+        useRenderer(width, width * 480 / 800);
+        Ref<Scale9Sprite> box = Scale9Sprite::create("plain.png");
+        box->setPreferredSize({203.3f, 101.7f});
+        box->setAnchorPoint({0, 0});
+        box->setPosition(100.4f, 100.6f);
+        box->setScale(1.37f);
+        runNode(box);
+        frame();
+        // The frame's pixels (at() reads output pixels): the box spans
+        // design points 100.4-378.9 by 100.6-239.9.
+        const float k = float(width) / 800;
+        const Color4B first = at(200 * k, 160 * k);
+        ASSERT_GT(first.r, 0) << width;
+        for (int y = int(102 * k); y < int(238 * k); ++y)
+            for (int x = int(102 * k); x < int(377 * k); ++x)
+                ASSERT_EQ(at(float(x), float(y)), first) << "width " << width << " at " << x << "," << y;
+    }
+}
+
 TEST_F(NineSliceTest, BoxSmallerThanItsCornersShrinksThemEvenly)
 {
     Ref<Scale9Sprite> box = Scale9Sprite::create("frame.png");
