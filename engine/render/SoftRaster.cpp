@@ -65,8 +65,12 @@ inline float edgeX(const Point& a, const Point& b, float yc)
 
 constexpr float kFixed = 65536.0f;
 
+// How a row's constant colour changes the texels: not at all (white), only
+// their alpha (white faded, the common case of opacity), or every channel.
+enum class Tint { None, Alpha, Full };
+
 // A row of texels from (u, v) stepping (du, dv) per pixel, constant colour.
-template <bool Modulate, bool Clamp>
+template <Tint Mode, bool Clamp>
 void texturedRow(uint32_t* out, int n, const Source& src, float u, float v, float du, float dv,
                  uint32_t colour)
 {
@@ -82,11 +86,25 @@ void texturedRow(uint32_t* out, int n, const Source& src, float u, float v, floa
             ty = std::clamp(ty, 0, maxY);
         }
         uint32_t t = src.pixels[ty * src.pitch + tx];
-        if constexpr (Modulate) t = modulate(t, colour);
+        if constexpr (Mode == Tint::Alpha)
+            t = (t & 0xFFFFFFu) | (div255((t >> 24) * (colour >> 24)) << 24);
+        else if constexpr (Mode == Tint::Full)
+            t = modulate(t, colour);
         out[i] = blendOver(out[i], t);
         fu += su;
         fv += sv;
     }
+}
+
+// The row with texture coordinates clamped only where they may leave the texture.
+template <Tint Mode>
+void texturedRow(bool inside, uint32_t* out, int n, const Source& src, float u, float v, float du, float dv,
+                 uint32_t colour)
+{
+    if (inside)
+        texturedRow<Mode, false>(out, n, src, u, v, du, dv, colour);
+    else
+        texturedRow<Mode, true>(out, n, src, u, v, du, dv, colour);
 }
 
 void fillRow(uint32_t* out, int n, uint32_t colour)
@@ -192,16 +210,16 @@ void triangle(const Target& t, const Source* src, Point p0, Point p1, Point p2)
                 std::memcpy(out, in, size_t(n) * sizeof(uint32_t));
             else
                 for (int i = 0; i < n; ++i) out[i] = blendOver(out[i], in[i]);
-        } else if (white) {
-            if (inside)
-                texturedRow<false, false>(out, n, *src, u, v, dudx, dvdx, flatColour);
-            else
-                texturedRow<false, true>(out, n, *src, u, v, dudx, dvdx, flatColour);
         } else {
-            if (inside)
-                texturedRow<true, false>(out, n, *src, u, v, dudx, dvdx, flatColour);
+            const Tint mode = white                                   ? Tint::None
+                              : (flatColour & 0xFFFFFFu) == 0xFFFFFFu ? Tint::Alpha
+                                                                      : Tint::Full;
+            if (mode == Tint::None)
+                texturedRow<Tint::None>(inside, out, n, *src, u, v, dudx, dvdx, flatColour);
+            else if (mode == Tint::Alpha)
+                texturedRow<Tint::Alpha>(inside, out, n, *src, u, v, dudx, dvdx, flatColour);
             else
-                texturedRow<true, true>(out, n, *src, u, v, dudx, dvdx, flatColour);
+                texturedRow<Tint::Full>(inside, out, n, *src, u, v, dudx, dvdx, flatColour);
         }
     }
 }
