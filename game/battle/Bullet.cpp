@@ -9,6 +9,7 @@
 #include "game/battle/BattleFx.h"
 #include "game/battle/BattleValues.h"
 #include "game/battle/Enemy.h"
+#include "game/battle/Tower.h"
 #include "game/battle/WarLayer.h"
 #include "game/state/Data.h"
 
@@ -41,7 +42,10 @@ bool Bullet::init(int type, WarLayer* battleLayer)
         if (type == 2) {
             // Each arrow of a fan of n is 10 % weaker per extra arrow; a very
             // wide fan keeps a tenth of the damage rather than none or less.
-            const int arrows = battlevalues::intField(data->towerTable[size_t(levelAt(data->equipped, 0))], 2);
+            // n is the fan of the tower on the field (its row was read when
+            // the field was built; the loadout may change after that).
+            const int row = layer->tower ? layer->tower->towerRow : levelAt(data->equipped, 0);
+            const int arrows = battlevalues::intField(data->towerTable[size_t(row)], 2);
             damage *= std::max(0.1f, 1 - 0.1f * float(arrows - 1));
         }
     } else {

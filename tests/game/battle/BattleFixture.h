@@ -36,9 +36,16 @@ public:
         ++gameOverCalls;
         GameMain::gameOver();
     }
+    void showVictory() override
+    {
+        victorySeconds.push_back(halfSecondTicks / 2);
+        GameMain::showVictory();
+    }
     int chestCalls = 0;
     std::vector<int> chestKinds;
     int gameOverCalls = 0;
+    // The schedule's second at each victory test.
+    std::vector<int> victorySeconds;
 };
 
 class BattleTest : public kf::test::SceneTest {

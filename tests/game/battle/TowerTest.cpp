@@ -86,9 +86,14 @@ TEST_F(TowerTest, AutomaticFireWaitsForAMonsterOnScreen)
 
 TEST_F(TowerTest, CrossbowFiresItsFanOfWeakerArrows)
 {
-    Data::getInstance()->equipped[0] = 1;  // three arrows
+    Data* d = Data::getInstance();
+    d->equipped[0] = 1;  // three arrows
     start();
     EXPECT_EQ(battle->tower->kind, 2);
+    // A loadout written after the field was built (as the tutorial stages
+    // do) changes neither the fan nor the weakening of its arrows.
+    d->towerTable.push_back({"wide", "0", "5", "", "", "", "", "", "", "", "", "", "", "", "2"});
+    d->equipped[0] = 2;
     touchBegin(Vec2(557, 240));
     advance(0.5);
     ASSERT_EQ(battle->bullets.size(), 3u);

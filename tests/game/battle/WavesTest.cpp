@@ -199,11 +199,15 @@ TEST_F(WavesTest, AfterTheSpawnPhaseTheVictoryTestRunsEverySecond)
     advance(60.0);
     const int counted = battle->spawnedCount;
     EXPECT_EQ(counted, battle->stageMonsterNum);
+    EXPECT_TRUE(battle->victorySeconds.empty());  // second 60 still spawns
     const size_t monsters = battle->monsters.size();
     advance(3.0);
     EXPECT_EQ(battle->spawnedCount, counted);
     EXPECT_EQ(battle->monsters.size() <= monsters, true);
     EXPECT_FALSE(logContains("realTimeline=61,"));
+    // Monsters are still out: the test comes again every second.
+    ASSERT_FALSE(battle->monsters.empty());
+    EXPECT_EQ(battle->victorySeconds, (std::vector<int>{61, 62, 63}));
 }
 
 // The generator's draws come in a fixed order, so a seeded battle spawns the
