@@ -1,14 +1,59 @@
 #include "engine/actions/ActionManager.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/scene/Node.h"
 
 namespace kf {
 
+// SlotList ------------------------------------------------------------------
+
+void ActionManager::SlotList::take(SlotList& o)
+{
+    size_ = o.size_;
+    capacity_ = o.capacity_;
+    heap_ = o.heap_;
+    if (!heap_) std::memcpy(inline_, o.inline_, sizeof inline_);
+    data_ = heap_ ? heap_ : inline_;
+    o.heap_ = nullptr;
+    o.data_ = o.inline_;
+    o.size_ = 0;
+    o.capacity_ = kInline;
+}
+
+void ActionManager::SlotList::push_back(const Slot& s)
+{
+    if (size_ == capacity_) {
+        const uint32_t grown = capacity_ * 2;
+        Slot* bigger = new Slot[grown];
+        std::memcpy(bigger, data_, size_ * sizeof(Slot));
+        delete[] heap_;
+        heap_ = data_ = bigger;
+        capacity_ = grown;
+    }
+    data_[size_++] = s;
+}
+
+void ActionManager::SlotList::dropDead(std::vector<Ref<Action>>& out)
+{
+    Slot* d = data_;
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < size_; ++i) {
+        if (d[i].alive)
+            d[kept++] = d[i];
+        else
+            out.push_back(adoptRef(d[i].action));
+    }
+    size_ = kept;
+}
+
+// ActionManager -------------------------------------------------------------
+
 ActionManager::~ActionManager()
 {
     removeAllActions();
+    flush();  // gives back the references the slots hold
 }
 
 void ActionManager::addAction(Ref<Action> action, Node* target, bool paused)
@@ -16,8 +61,8 @@ void ActionManager::addAction(Ref<Action> action, Node* target, bool paused)
     if (!action || !target) return;
     Target* t = find(target);
     if (!t) t = targets_.add(target, paused);
-    Action* a = action.get();
-    t->slots.push_back(Slot{std::move(action), true, walking_ > 0});
+    Action* a = action.leak();  // the slot's reference
+    t->slots.push_back(Slot{a, true, walking_ > 0});
     if (walking_) fresh_ = true;
     a->startWithTarget(target);
 }
@@ -30,7 +75,7 @@ void ActionManager::kill(Target* t, size_t i)
     t->dirty = true;
     dirty_ = true;
     // Keep the action alive through stop(): it may be the one calling us.
-    Ref<Action> keep = s.action;
+    Ref<Action> keep(s.action);
     keep->stop();
 }
 
@@ -40,7 +85,7 @@ void ActionManager::removeAction(Action* action)
     Target* t = find(action->getTarget());
     if (!t) return;
     for (size_t i = 0; i < t->slots.size(); ++i)
-        if (t->slots[i].action.get() == action && t->slots[i].alive) {
+        if (t->slots[i].action == action && t->slots[i].alive) {
             kill(t, i);
             break;
         }
@@ -83,7 +128,7 @@ Action* ActionManager::getActionByTag(int tag, const Node* target) const
     Target* t = find(target);
     if (!t) return nullptr;
     for (const Slot& s : t->slots)
-        if (s.alive && s.action->getTag() == tag) return s.action.get();
+        if (s.alive && s.action->getTag() == tag) return s.action;
     return nullptr;
 }
 
@@ -110,6 +155,23 @@ bool ActionManager::isTargetPaused(const Node* target) const
     return targets_.isPaused(target);
 }
 
+void ActionManager::lookAhead(const Target* const* ahead)
+{
+    // A node's action tree is a chain of objects (entry, action, its active
+    // part, that part's active part, the node); the walk itself is bound by
+    // fetching them. Each stage reads only what an earlier stage fetched, so
+    // none of these reads waits for memory. `ahead` has 16 entries after it.
+    __builtin_prefetch(ahead[16]);
+    const Target* t = ahead[12];
+    __builtin_prefetch(t->node);
+    if (!t->slots.empty()) __builtin_prefetch(t->slots[0].action);
+    t = ahead[8];
+    if (!t->slots.empty()) __builtin_prefetch(t->slots[0].action->getActivePart());
+    t = ahead[4];
+    if (!t->slots.empty())
+        if (const Action* part = t->slots[0].action->getActivePart()) __builtin_prefetch(part->getActivePart());
+}
+
 void ActionManager::update(Ticks dt)
 {
     if (dt < 0) dt = 0;
@@ -118,18 +180,16 @@ void ActionManager::update(Ticks dt)
     const std::vector<Target*>& order = targets_.order();
     const size_t n = order.size();
     for (size_t k = 0; k < n; ++k) {
-        // The walk is a chain of pointers per node; fetch the next ones early.
-        if (k + 8 < n) __builtin_prefetch(order[k + 8]);
-        if (k + 4 < n && !order[k + 4]->slots.empty())
-            __builtin_prefetch(order[k + 4]->slots.front().action.get());
+        if (k + 16 < n) lookAhead(&order[k]);
         Target* t = order[k];
         if (t->removed || t->paused) continue;
         Ref<Node> keep(t->node);
-        // Indexes: an action may start another on this node, moving the vector.
+        // Indexes: an action may start another on this node, moving the list.
         for (size_t i = 0; i < t->slots.size(); ++i) {
             if (t->removed || t->paused) break;
-            if (!t->slots[i].alive || t->slots[i].fresh) continue;
-            Action* a = t->slots[i].action.get();
+            const Slot& s = t->slots[i];
+            if (!s.alive || s.fresh) continue;
+            Action* a = s.action;
             a->advance(dt);
             if (t->slots[i].alive && a->isDone()) kill(t, i);
         }
@@ -154,9 +214,7 @@ void ActionManager::flush()
     for (Target* t : targets_.order()) {
         if (!t->dirty && !t->removed) continue;
         t->dirty = false;
-        for (Slot& s : t->slots)
-            if (!s.alive) dropped.push_back(std::move(s.action));
-        std::erase_if(t->slots, [](const Slot& s) { return !s.alive; });
+        t->slots.dropDead(dropped);
         if (t->slots.empty() && !t->removed) targets_.forget(t);
     }
     targets_.recycle();

@@ -41,14 +41,57 @@ public:
     void update(float dt) { update(toTicks(dt)); }
 
 private:
+    // The manager holds one reference to each action in a slot (taken in
+    // addAction, given back when flush drops the slot), so slots are plain
+    // data that the list below can move with memcpy.
     struct Slot {
-        Ref<Action> action;
+        Action* action = nullptr;
         bool alive = true;
         bool fresh = false;  // started during the walk
     };
+    // A node's slots. Most nodes run one or two actions: those sit inside
+    // the entry itself, so the walk reaches a node's first action without
+    // another fetch; more go to the heap.
+    class SlotList {
+    public:
+        SlotList() = default;
+        SlotList(SlotList&& o) noexcept { take(o); }
+        SlotList& operator=(SlotList&& o) noexcept
+        {
+            if (this != &o) {
+                delete[] heap_;
+                take(o);
+            }
+            return *this;
+        }
+        ~SlotList() { delete[] heap_; }
+
+        size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        Slot& operator[](size_t i) { return data_[i]; }
+        const Slot& operator[](size_t i) const { return data_[i]; }
+        Slot* begin() { return data_; }
+        Slot* end() { return data_ + size_; }
+        const Slot* begin() const { return data_; }
+        const Slot* end() const { return data_ + size_; }
+        void push_back(const Slot& s);
+        // Removes the dead slots, keeping the order; hands their actions'
+        // references to `out`.
+        void dropDead(std::vector<Ref<Action>>& out);
+
+    private:
+        static constexpr uint32_t kInline = 2;
+        void take(SlotList& o);
+
+        Slot inline_[kInline];
+        Slot* heap_ = nullptr;    // owned; null while the slots fit inside
+        Slot* data_ = inline_;    // heap_ or inline_ (set again on a move)
+        uint32_t size_ = 0;
+        uint32_t capacity_ = kInline;
+    };
     struct Target {
         Node* node = nullptr;
-        std::vector<Slot> slots;
+        SlotList slots;
         bool paused = false;
         bool removed = false;
         bool dirty = false;
@@ -56,6 +99,8 @@ private:
     Target* find(const Node* node) const { return targets_.find(node); }
     void kill(Target* t, size_t i);
     void flush();
+    // Fetches what the walk touches a few nodes ahead into the cache.
+    static void lookAhead(const Target* const* ahead);
 
     TargetTable<Target> targets_;  // walked in the order targets got their first action
     int walking_ = 0;
