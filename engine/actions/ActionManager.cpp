@@ -1,7 +1,7 @@
 #include "engine/actions/ActionManager.h"
 
 #include <algorithm>
-#include <cstring>
+#include <utility>
 
 #include "engine/scene/Node.h"
 
@@ -11,39 +11,39 @@ namespace kf {
 
 void ActionManager::SlotList::take(SlotList& o)
 {
-    size_ = o.size_;
-    capacity_ = o.capacity_;
-    heap_ = o.heap_;
-    if (!heap_) std::memcpy(inline_, o.inline_, sizeof inline_);
-    data_ = heap_ ? heap_ : inline_;
-    o.heap_ = nullptr;
-    o.data_ = o.inline_;
-    o.size_ = 0;
-    o.capacity_ = kInline;
+    first_ = o.first_;
+    rest_ = std::exchange(o.rest_, nullptr);
+    size_ = std::exchange(o.size_, 0);
+    capacity_ = std::exchange(o.capacity_, 0);
 }
 
 void ActionManager::SlotList::push_back(const Slot& s)
 {
-    if (size_ == capacity_) {
-        const uint32_t grown = capacity_ * 2;
+    if (size_ == 0) {
+        first_ = s;
+        size_ = 1;
+        return;
+    }
+    if (size_ - 1 == capacity_) {
+        const uint32_t grown = capacity_ ? capacity_ * 2 : 3;
         Slot* bigger = new Slot[grown];
-        std::memcpy(bigger, data_, size_ * sizeof(Slot));
-        delete[] heap_;
-        heap_ = data_ = bigger;
+        std::copy(rest_, rest_ + capacity_, bigger);
+        delete[] rest_;
+        rest_ = bigger;
         capacity_ = grown;
     }
-    data_[size_++] = s;
+    rest_[size_++ - 1] = s;
 }
 
 void ActionManager::SlotList::dropDead(std::vector<Ref<Action>>& out)
 {
-    Slot* d = data_;
     uint32_t kept = 0;
     for (uint32_t i = 0; i < size_; ++i) {
-        if (d[i].alive)
-            d[kept++] = d[i];
+        Slot& s = (*this)[i];
+        if (s.alive)
+            (*this)[kept++] = s;
         else
-            out.push_back(adoptRef(d[i].action));
+            out.push_back(adoptRef(s.action));
     }
     size_ = kept;
 }
@@ -127,8 +127,10 @@ Action* ActionManager::getActionByTag(int tag, const Node* target) const
 {
     Target* t = find(target);
     if (!t) return nullptr;
-    for (const Slot& s : t->slots)
+    for (size_t i = 0; i < t->slots.size(); ++i) {
+        const Slot& s = t->slots[i];
         if (s.alive && s.action->getTag() == tag) return s.action;
+    }
     return nullptr;
 }
 
@@ -136,8 +138,9 @@ size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) cons
 {
     Target* t = find(target);
     if (!t) return 0;
-    return static_cast<size_t>(
-        std::count_if(t->slots.begin(), t->slots.end(), [](const Slot& s) { return s.alive; }));
+    size_t alive = 0;
+    for (size_t i = 0; i < t->slots.size(); ++i) alive += t->slots[i].alive ? 1 : 0;
+    return alive;
 }
 
 void ActionManager::pauseTarget(Node* target)
@@ -155,21 +158,29 @@ bool ActionManager::isTargetPaused(const Node* target) const
     return targets_.isPaused(target);
 }
 
-void ActionManager::lookAhead(const Target* const* ahead)
+namespace {
+
+// Objects the walk touches may straddle two cache lines (actions are larger
+// than one; a node's hot fields fill one but need not be aligned).
+inline void fetchTwoLines(const void* p)
 {
-    // A node's action tree is a chain of objects (entry, action, its active
-    // part, that part's active part, the node); the walk itself is bound by
-    // fetching them. Each stage reads only what an earlier stage fetched, so
-    // none of these reads waits for memory. `ahead` has 16 entries after it.
-    __builtin_prefetch(ahead[16]);
-    const Target* t = ahead[12];
+    __builtin_prefetch(p);
+    __builtin_prefetch(static_cast<const char*>(p) + 64);
+}
+
+}  // namespace
+
+void ActionManager::fetch(const Target* t)
+{
+    // A node's action tree is a chain of objects (its action, that action's
+    // active part, the part's active part, the node); stepping it is bound by
+    // fetching them one after the other. The entry holds all their addresses,
+    // so they are fetched together, well before the walk gets there.
     __builtin_prefetch(t->node);
-    if (!t->slots.empty()) __builtin_prefetch(t->slots[0].action);
-    t = ahead[8];
-    if (!t->slots.empty()) __builtin_prefetch(t->slots[0].action->getActivePart());
-    t = ahead[4];
-    if (!t->slots.empty())
-        if (const Action* part = t->slots[0].action->getActivePart()) __builtin_prefetch(part->getActivePart());
+    fetchTwoLines(reinterpret_cast<const char*>(t->node) + 63);
+    if (!t->slots.empty()) fetchTwoLines(t->slots[0].action);
+    if (t->hot[0]) fetchTwoLines(t->hot[0]);
+    if (t->hot[1]) fetchTwoLines(t->hot[1]);
 }
 
 void ActionManager::update(Ticks dt)
@@ -180,7 +191,8 @@ void ActionManager::update(Ticks dt)
     const std::vector<Target*>& order = targets_.order();
     const size_t n = order.size();
     for (size_t k = 0; k < n; ++k) {
-        if (k + 16 < n) lookAhead(&order[k]);
+        if (k + 16 < n) __builtin_prefetch(order[k + 16]);
+        if (k + 8 < n) fetch(order[k + 8]);
         Target* t = order[k];
         if (t->removed || t->paused) continue;
         Ref<Node> keep(t->node);
@@ -193,6 +205,10 @@ void ActionManager::update(Ticks dt)
             a->advance(dt);
             if (t->slots[i].alive && a->isDone()) kill(t, i);
         }
+        if (t->removed || t->slots.empty()) continue;
+        const Action* part = t->slots[0].action->getActivePart();
+        t->hot[0] = part;
+        t->hot[1] = part ? part->getActivePart() : nullptr;
     }
     --walking_;
     flush();
@@ -203,7 +219,7 @@ void ActionManager::flush()
     if (walking_) return;
     if (fresh_) {
         for (Target* t : targets_.order())
-            for (Slot& s : t->slots) s.fresh = false;
+            for (size_t i = 0; i < t->slots.size(); ++i) t->slots[i].fresh = false;
         fresh_ = false;
     }
     if (!dirty_) return;

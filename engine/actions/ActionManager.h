@@ -49,9 +49,9 @@ private:
         bool alive = true;
         bool fresh = false;  // started during the walk
     };
-    // A node's slots. Most nodes run one or two actions: those sit inside
-    // the entry itself, so the walk reaches a node's first action without
-    // another fetch; more go to the heap.
+    // A node's slots. The first sits inside the entry itself, so the walk
+    // reaches a node's (usually only) action without another fetch; the
+    // others go to the heap.
     class SlotList {
     public:
         SlotList() = default;
@@ -59,38 +59,36 @@ private:
         SlotList& operator=(SlotList&& o) noexcept
         {
             if (this != &o) {
-                delete[] heap_;
+                delete[] rest_;
                 take(o);
             }
             return *this;
         }
-        ~SlotList() { delete[] heap_; }
+        ~SlotList() { delete[] rest_; }
 
         size_t size() const { return size_; }
         bool empty() const { return size_ == 0; }
-        Slot& operator[](size_t i) { return data_[i]; }
-        const Slot& operator[](size_t i) const { return data_[i]; }
-        Slot* begin() { return data_; }
-        Slot* end() { return data_ + size_; }
-        const Slot* begin() const { return data_; }
-        const Slot* end() const { return data_ + size_; }
+        Slot& operator[](size_t i) { return i == 0 ? first_ : rest_[i - 1]; }
+        const Slot& operator[](size_t i) const { return i == 0 ? first_ : rest_[i - 1]; }
         void push_back(const Slot& s);
         // Removes the dead slots, keeping the order; hands their actions'
         // references to `out`.
         void dropDead(std::vector<Ref<Action>>& out);
 
     private:
-        static constexpr uint32_t kInline = 2;
         void take(SlotList& o);
 
-        Slot inline_[kInline];
-        Slot* heap_ = nullptr;    // owned; null while the slots fit inside
-        Slot* data_ = inline_;    // heap_ or inline_ (set again on a move)
+        Slot first_;
+        Slot* rest_ = nullptr;  // owned, `capacity_` slots after the first
         uint32_t size_ = 0;
-        uint32_t capacity_ = kInline;
+        uint32_t capacity_ = 0;
     };
     struct Target {
         Node* node = nullptr;
+        // Where the first action led when it last ran: its active part and
+        // that part's active part. The next walk fetches them ahead; they may
+        // be out of date, so they are only fetched, never read through.
+        const void* hot[2] = {nullptr, nullptr};
         SlotList slots;
         bool paused = false;
         bool removed = false;
@@ -99,8 +97,8 @@ private:
     Target* find(const Node* node) const { return targets_.find(node); }
     void kill(Target* t, size_t i);
     void flush();
-    // Fetches what the walk touches a few nodes ahead into the cache.
-    static void lookAhead(const Target* const* ahead);
+    // Fetches what stepping an entry will touch into the cache.
+    static void fetch(const Target* t);
 
     TargetTable<Target> targets_;  // walked in the order targets got their first action
     int walking_ = 0;
