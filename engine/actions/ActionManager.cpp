@@ -160,12 +160,13 @@ bool ActionManager::isTargetPaused(const Node* target) const
 
 namespace {
 
-// Objects the walk touches may straddle two cache lines (actions are larger
-// than one; a node's hot fields fill one but need not be aligned).
-inline void fetchTwoLines(const void* p)
+// The first `bytes` of an object, whatever its alignment.
+template <int bytes>
+inline void fetchBytes(const void* p)
 {
-    __builtin_prefetch(p);
-    __builtin_prefetch(static_cast<const char*>(p) + 64);
+    const char* c = static_cast<const char*>(p);
+    for (int at = 0; at < bytes; at += 64) __builtin_prefetch(c + at);
+    __builtin_prefetch(c + bytes - 1);
 }
 
 }  // namespace
@@ -175,12 +176,13 @@ void ActionManager::fetch(const Target* t)
     // A node's action tree is a chain of objects (its action, that action's
     // active part, the part's active part, the node); stepping it is bound by
     // fetching them one after the other. The entry holds all their addresses,
-    // so they are fetched together, well before the walk gets there.
-    __builtin_prefetch(t->node);
-    fetchTwoLines(reinterpret_cast<const char*>(t->node) + 63);
-    if (!t->slots.empty()) fetchTwoLines(t->slots[0].action);
-    if (t->hot[0]) fetchTwoLines(t->hot[0]);
-    if (t->hot[1]) fetchTwoLines(t->hot[1]);
+    // so they are fetched together, well before the walk gets there. A
+    // node's hot fields fill its first 64 bytes; what a frame touches of an
+    // action (its timing and own fields) lies in its first 112 or so.
+    if (t->node) fetchBytes<64>(t->node);  // null once detached
+    if (!t->slots.empty()) fetchBytes<112>(t->slots[0].action);
+    if (t->hot[0]) fetchBytes<112>(t->hot[0]);
+    if (t->hot[1]) fetchBytes<112>(t->hot[1]);
 }
 
 void ActionManager::update(Ticks dt)
