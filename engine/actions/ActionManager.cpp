@@ -173,6 +173,7 @@ inline void fetchBytes(const void* p)
 
 void ActionManager::fetch(const Target* t)
 {
+    static_assert(sizeof(Target) <= 64, "an entry fills at most one cache line");
     // A node's action tree is a chain of objects (its action, that action's
     // active part, the part's active part, the node); stepping it is bound by
     // fetching them one after the other. The entry holds all their addresses,

@@ -43,7 +43,7 @@ public:
 private:
     // The manager holds one reference to each action in a slot (taken in
     // addAction, given back when flush drops the slot), so slots are plain
-    // data that the list below can move with memcpy.
+    // data that the list below copies freely.
     struct Slot {
         Action* action = nullptr;
         bool alive = true;
@@ -51,7 +51,7 @@ private:
     };
     // A node's slots. The first sits inside the entry itself, so the walk
     // reaches a node's (usually only) action without another fetch; the
-    // others go to the heap.
+    // others go to the heap. Small enough that an entry fills one cache line.
     class SlotList {
     public:
         SlotList() = default;
