@@ -405,7 +405,8 @@ TEST_F(ActionsTest, ACallbackMayDestroyOtherNodesWithRunningActions)
     auto addMover = [&] {
         Ref<Node> n = Node::create();
         getRunningScene()->addChild(n);
-        n->runAction(RepeatForever::create(Sequence::create(MoveBy::create(kFrame, {1, 0}), ScaleBy::create(kFrame, 1))));
+        n->runAction(RepeatForever::create(
+            Sequence::create(MoveBy::create(kFrame, {1, 0}), ScaleBy::create(kFrame, 1))));
         others.emplace_back(n.get());
     };
     for (int i = 0; i < 20; ++i) addMover();

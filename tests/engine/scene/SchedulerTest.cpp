@@ -175,24 +175,42 @@ TEST_P(ChangeOnAQuietTarget, CountsFromTheChangeAndKeepsTheWaitingTimerExact)
     for (size_t i = 1; i < t->dts.size(); ++i) EXPECT_FLOAT_EQ(t->dts[i], c.laterDt) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, ChangeOnAQuietTarget,
-    ::testing::Values(
-        QuietCase{"a new 0.1 s timer", [](Ticker* t) { t->schedule(&Ticker::tick, 0.1f); }, everyFrame(35, 59, 6),
-                  0.1f, 0.1f, {59}},
-        QuietCase{"a new every-frame timer", [](Ticker* t) { t->schedule(&Ticker::tick, 0); }, everyFrame(30, 59),
-                  kFrame, kFrame, {59}},
-        QuietCase{"a new 0.25 s one-off", [](Ticker* t) { t->scheduleOnce(&Ticker::tick, 0.25f); }, {44}, 0.25f,
-                  0.25f, {59}},
-        QuietCase{"a 0.1 s delay, then every frame",
-                  [](Ticker* t) { t->schedule(&Ticker::tick, 0, kRepeatForever, 0.1f); }, everyFrame(35, 59), 0.1f,
-                  kFrame, {59}},
-        QuietCase{"the waiting timer cut to 0.6 s (0.5 s already passed)",
-                  [](Ticker* t) {
-                      t->schedule(&Ticker::other, 0.6f);
-                      t->schedule(&Ticker::tick, 0.5f);
-                  },
-                  {59}, 0.5f, 0.5f, {35}}));
+INSTANTIATE_TEST_SUITE_P(Changes, ChangeOnAQuietTarget,
+                         ::testing::Values(QuietCase{"a new 0.1 s timer",
+                                                     [](Ticker* t) { t->schedule(&Ticker::tick, 0.1f); },
+                                                     everyFrame(35, 59, 6),
+                                                     0.1f,
+                                                     0.1f,
+                                                     {59}},
+                                           QuietCase{"a new every-frame timer",
+                                                     [](Ticker* t) { t->schedule(&Ticker::tick, 0); },
+                                                     everyFrame(30, 59),
+                                                     kFrame,
+                                                     kFrame,
+                                                     {59}},
+                                           QuietCase{"a new 0.25 s one-off",
+                                                     [](Ticker* t) { t->scheduleOnce(&Ticker::tick, 0.25f); },
+                                                     {44},
+                                                     0.25f,
+                                                     0.25f,
+                                                     {59}},
+                                           QuietCase{"a 0.1 s delay, then every frame",
+                                                     [](Ticker* t) {
+                                                         t->schedule(&Ticker::tick, 0, kRepeatForever, 0.1f);
+                                                     },
+                                                     everyFrame(35, 59),
+                                                     0.1f,
+                                                     kFrame,
+                                                     {59}},
+                                           QuietCase{"the waiting timer cut to 0.6 s (0.5 s already passed)",
+                                                     [](Ticker* t) {
+                                                         t->schedule(&Ticker::other, 0.6f);
+                                                         t->schedule(&Ticker::tick, 0.5f);
+                                                     },
+                                                     {59},
+                                                     0.5f,
+                                                     0.5f,
+                                                     {35}}));
 
 TEST_F(SchedulerTest, TimersAddedFromACallbackToQuietTargetsBeforeAndAfterItInTheWalk)
 {
