@@ -197,10 +197,17 @@ void ActionManager::update(Ticks dt)
         if (k + 16 < n) __builtin_prefetch(order[k + 16]);
         if (k + 8 < n) fetch(order[k + 8]);
         Target* t = order[k];
-        if (t->removed || t->paused) continue;
+        if (t->removed || t->paused || t->slots.empty()) continue;
         Ref<Node> keep(t->node);
+        // The first slot stays in place whatever the callbacks do.
+        const Slot& first = t->slots[0];
+        if (first.alive && !first.fresh) {
+            Action* a = first.action;
+            a->advance(dt);
+            if (first.alive && a->isDone()) kill(t, 0);
+        }
         // Indexes: an action may start another on this node, moving the list.
-        for (size_t i = 0; i < t->slots.size(); ++i) {
+        for (size_t i = 1; i < t->slots.size(); ++i) {
             if (t->removed || t->paused) break;
             const Slot& s = t->slots[i];
             if (!s.alive || s.fresh) continue;
@@ -208,7 +215,7 @@ void ActionManager::update(Ticks dt)
             a->advance(dt);
             if (t->slots[i].alive && a->isDone()) kill(t, i);
         }
-        if (t->removed || t->slots.empty()) continue;
+        if (t->removed) continue;
         const Action* part = t->slots[0].action->getActivePart();
         t->hot[0] = part;
         t->hot[1] = part ? part->getActivePart() : nullptr;
