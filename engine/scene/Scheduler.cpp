@@ -152,7 +152,15 @@ void Scheduler::update(Ticks dt)
         t->node->update(seconds);
     }
     for (size_t i = 0; i < n; ++i) {
-        if (i + 8 < n) __builtin_prefetch(order[i + 8]);
+        if (i + 16 < n) __builtin_prefetch(order[i + 16]);
+        if (i + 8 < n) {
+            // A target whose timers fire this frame: fetch them and its node.
+            const Target* ahead = order[i + 8];
+            if (ahead->pending + dt >= ahead->nextDue && !ahead->timers.empty()) {
+                __builtin_prefetch(ahead->timers.data());
+                __builtin_prefetch(ahead->node);
+            }
+        }
         Target* t = order[i];
         if (t->removed || t->paused || t->timers.empty()) continue;
         t->pending += dt;
