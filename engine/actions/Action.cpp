@@ -7,6 +7,7 @@ namespace kf {
 void Action::startWithTarget(Node* target)
 {
     target_ = target;
+    done_ = false;
     ++starts_;
 }
 
@@ -26,12 +27,6 @@ Ref<FiniteTimeAction> FiniteTimeAction::cloneFinite() const
     return Ref<FiniteTimeAction>(static_cast<FiniteTimeAction*>(clone().get()));
 }
 
-void ActionInstant::startWithTarget(Node* target)
-{
-    FiniteTimeAction::startWithTarget(target);
-    done_ = false;
-}
-
 Ticks ActionInstant::advance(Ticks dt)
 {
     if (!done_ && target_) {
@@ -45,7 +40,6 @@ void ActionInterval::startWithTarget(Node* target)
 {
     FiniteTimeAction::startWithTarget(target);
     elapsed_ = 0;
-    done_ = false;
 }
 
 Ticks ActionInterval::advance(Ticks dt)

@@ -29,7 +29,10 @@ public:
     // Ends the action where it is (actions that change state only while
     // running, such as blink or shake, restore it here). Unbinds the target.
     virtual void stop();
-    virtual bool isDone() const = 0;
+    // True once the action has run its course (a repeat-forever never has).
+    // A plain flag, not a virtual call: composites and the ActionManager ask
+    // it after every step.
+    bool isDone() const { return done_; }
     // Advances by dt; returns the part of dt left over once the action is
     // done (0 while it runs on).
     virtual Ticks advance(Ticks dt) = 0;
@@ -44,11 +47,17 @@ public:
     // Counts startWithTarget calls. A composite compares it around a child's
     // step to notice that it was stopped or restarted from inside that step.
     unsigned getStartCount() const { return starts_; }
+    // The part a composite steps at present (null for simple actions). The
+    // ActionManager reads it to fetch a node's action tree into the cache
+    // before the walk reaches that node.
+    Action* getActivePart() const { return active_; }
 
 protected:
     Node* target_ = nullptr;
+    Action* active_ = nullptr;  // owned by the composite itself
     int tag_ = -1;
     unsigned starts_ = 0;
+    bool done_ = false;
 };
 
 // An action with a known length.
@@ -67,14 +76,11 @@ protected:
 // Happens at once, on the first step after it starts.
 class ActionInstant : public FiniteTimeAction {
 public:
-    void startWithTarget(Node* target) override;
-    bool isDone() const override { return done_; }
     Ticks advance(Ticks dt) override;
 
 protected:
     // The action's effect; target_ is set.
     virtual void execute() = 0;
-    bool done_ = false;
 };
 
 // Runs over its duration. Simple actions implement update(progress); the
@@ -82,7 +88,6 @@ protected:
 class ActionInterval : public FiniteTimeAction {
 public:
     void startWithTarget(Node* target) override;
-    bool isDone() const override { return done_; }
     Ticks advance(Ticks dt) override;
     // Sets the state at `progress` of the duration.
     virtual void update(float progress) = 0;
@@ -91,7 +96,6 @@ public:
 
 protected:
     Ticks elapsed_ = 0;
-    bool done_ = false;
 };
 
 }  // namespace kf

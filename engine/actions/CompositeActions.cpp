@@ -52,15 +52,16 @@ void Sequence::startWithTarget(Node* target)
     ActionInterval::startWithTarget(target);
     current_ = 0;
     stepRunning_ = false;
-    if (!steps_.empty()) {
-        steps_[0]->startWithTarget(target);
+    active_ = steps_.empty() ? nullptr : steps_[0].get();
+    if (active_) {
+        active_->startWithTarget(target);
         stepRunning_ = true;
     }
 }
 
 void Sequence::stop()
 {
-    if (stepRunning_ && current_ < steps_.size()) steps_[current_]->stop();
+    if (stepRunning_ && active_) active_->stop();
     stepRunning_ = false;
     ActionInterval::stop();
 }
@@ -71,7 +72,8 @@ Ticks Sequence::advance(Ticks dt)
     const unsigned run = starts_;
     const Ticks given = dt;
     while (current_ < steps_.size()) {
-        FiniteTimeAction* step = steps_[current_].get();
+        // active_ is steps_[current_] (set when the step started).
+        FiniteTimeAction* step = static_cast<FiniteTimeAction*>(active_);
         const Ticks left = step->advance(dt);
         if (starts_ != run || !target_) return 0;  // stopped or restarted from inside
         if (!step->isDone()) {
@@ -83,7 +85,8 @@ Ticks Sequence::advance(Ticks dt)
         if (starts_ != run || !target_) return 0;
         dt = left;
         if (++current_ < steps_.size()) {
-            steps_[current_]->startWithTarget(target_);
+            active_ = steps_[current_].get();
+            active_->startWithTarget(target_);
             stepRunning_ = true;
         }
     }
@@ -112,6 +115,7 @@ Ref<Spawn> Spawn::create(std::vector<Ref<FiniteTimeAction>> parts)
     r->setDuration(seconds);
     r->durationTicks_ = longest;
     r->running_.assign(r->parts_.size(), false);
+    r->active_ = r->parts_.empty() ? nullptr : r->parts_[0].get();
     return r;
 }
 
@@ -165,6 +169,7 @@ Ref<Repeat> Repeat::create(Ref<FiniteTimeAction> action, unsigned times)
 {
     Ref<Repeat> r = adoptRef(new Repeat());
     r->inner_ = std::move(action);
+    r->active_ = r->inner_.get();
     r->times_ = r->inner_ ? times : 0;
     if (r->inner_) {
         r->setDuration(r->inner_->getDuration() * static_cast<float>(times));
@@ -228,6 +233,7 @@ Ref<RepeatForever> RepeatForever::create(Ref<FiniteTimeAction> action)
 {
     Ref<RepeatForever> r = adoptRef(new RepeatForever());
     r->inner_ = std::move(action);
+    r->active_ = r->inner_.get();
     return r;
 }
 

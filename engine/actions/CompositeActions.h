@@ -16,7 +16,8 @@ public:
 
 // Runs its steps one after another. A step that ends inside a frame hands the
 // rest of that frame to the next step; each finished step is stopped before
-// the next one starts.
+// the next one starts. The current step is kept as the active part, so a frame
+// reaches it without going through the list.
 class Sequence : public CompositeInterval {
 public:
     static Ref<Sequence> create(std::vector<Ref<FiniteTimeAction>> steps);
@@ -78,7 +79,6 @@ public:
     static Ref<RepeatForever> create(Ref<FiniteTimeAction> action);
     void startWithTarget(Node* target) override;
     void stop() override;
-    bool isDone() const override { return false; }
     Ticks advance(Ticks dt) override;
     Ref<Action> clone() const override;
     FiniteTimeAction* getInnerAction() const { return inner_.get(); }

@@ -9,6 +9,7 @@ bool EaseAction::initWithAction(Ref<ActionInterval> action)
 {
     if (!action) return false;
     inner_ = std::move(action);
+    active_ = inner_.get();
     setDuration(inner_->getDuration());
     durationTicks_ = inner_->getDurationTicks();
     return true;

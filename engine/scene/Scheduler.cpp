@@ -1,8 +1,13 @@
 #include "engine/scene/Scheduler.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace kf {
+
+namespace {
+constexpr Ticks kNever = std::numeric_limits<Ticks>::max();
+}
 
 Scheduler::~Scheduler() = default;
 
@@ -20,11 +25,22 @@ Scheduler::Timer* Scheduler::findTimer(Target* t, TimerFn fn) const
     return nullptr;
 }
 
+void Scheduler::catchUp(Target* t)
+{
+    // Timers scheduled during this walk did not live through the pending time.
+    if (t->pending > 0)
+        for (Timer& tm : t->timers)
+            if (!tm.removed && !tm.fresh) tm.elapsed += t->pending;
+    t->pending = 0;
+    t->nextDue = 0;
+}
+
 void Scheduler::schedule(Node* target, TimerFn fn, float interval, unsigned repeat, float delay, bool paused,
                          TimerThunk thunk)
 {
     if (!target || !fn) return;
     Target* t = findOrAdd(target, paused);
+    catchUp(t);
     Ticks iv = toTicks(interval);
     if (Timer* tm = findTimer(t, fn)) {
         tm->interval = iv;
@@ -136,23 +152,35 @@ void Scheduler::update(Ticks dt)
         t->node->update(seconds);
     }
     for (size_t i = 0; i < n; ++i) {
-        if (i + 8 < n) __builtin_prefetch(order[i + 8]);
-        if (i + 4 < n && !order[i + 4]->timers.empty()) __builtin_prefetch(order[i + 4]->timers.data());
+        if (i + 16 < n) __builtin_prefetch(order[i + 16]);
+        if (i + 8 < n) {
+            // A target whose timers fire this frame: fetch them and its node.
+            const Target* ahead = order[i + 8];
+            if (ahead->pending + dt >= ahead->nextDue && !ahead->timers.empty()) {
+                __builtin_prefetch(ahead->timers.data());
+                __builtin_prefetch(ahead->node);
+            }
+        }
         Target* t = order[i];
         if (t->removed || t->paused || t->timers.empty()) continue;
-        runTimers(*t, dt);
+        t->pending += dt;
+        if (t->pending < t->nextDue) continue;
+        const Ticks owed = t->pending;
+        t->pending = 0;
+        runTimers(*t, owed, dt);
     }
     --walking_;
     flush();
 }
 
-void Scheduler::runTimers(Target& t, Ticks dt)
+void Scheduler::runTimers(Target& t, Ticks dt, Ticks frame)
 {
     // Indexes, not references: a callback may schedule more timers on this
     // target, which may move the vector. Those are fresh and skipped here.
     // The node is kept alive from its first call on (and only touched then:
     // most frames fire none of its timers).
     Ref<Node> keep;
+    t.nextDue = 0;  // until worked out below
     for (size_t k = 0; k < t.timers.size(); ++k) {
         if (t.removed || t.paused) return;
         if (t.timers[k].removed || t.timers[k].fresh) continue;
@@ -174,7 +202,7 @@ void Scheduler::runTimers(Target& t, Ticks dt)
             }
             const TimerFn fn = tm.fn;
             if (!keep) keep = t.node;
-            const float seconds = static_cast<float>(ticksToSeconds(everyFrame ? dt : need));
+            const float seconds = static_cast<float>(ticksToSeconds(everyFrame ? frame : need));
             if (tm.thunk)
                 tm.thunk(t.node, fn, seconds);
             else
@@ -189,6 +217,14 @@ void Scheduler::runTimers(Target& t, Ticks dt)
             }
         }
     }
+    if (t.removed || t.paused) return;
+    Ticks next = kNever;
+    for (const Timer& tm : t.timers) {
+        if (tm.removed) continue;
+        if (tm.interval == 0 && !tm.pendingDelay) return;  // every frame
+        next = std::min(next, (tm.pendingDelay ? tm.delay : tm.interval) - tm.elapsed);
+    }
+    t.nextDue = std::max<Ticks>(next, 0);
 }
 
 void Scheduler::flush()

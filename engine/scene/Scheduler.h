@@ -93,12 +93,24 @@ private:
         bool updateFresh = false;
         bool removed = false;  // the whole target is gone
         bool dirty = false;    // has removed timers to flush
+        // Most frames fire none of a target's timers, so the walk only adds
+        // the frame to `pending` until that reaches `nextDue` (the time left
+        // until its first timer is due; 0: look every frame), and hands the
+        // timers the whole pending time when it does. Nothing can fire in
+        // between, so they fire in the same frames as when stepped each frame.
+        Ticks pending = 0;
+        Ticks nextDue = 0;
     };
 
     Target* find(const Node* node) const { return targets_.find(node); }
     Target* findOrAdd(Node* node, bool paused);
     Timer* findTimer(Target* t, TimerFn fn) const;
-    void runTimers(Target& t, Ticks dt);
+    // Adds the pending time to the timers and has the next walk look at them
+    // (a timer added or changed may be due sooner).
+    static void catchUp(Target* t);
+    // `dt`: the time owed to the timers (the frames since they last ran);
+    // `frame`: this frame's length, the dt of every-frame timers.
+    void runTimers(Target& t, Ticks dt, Ticks frame);
     void flush();
 
     TargetTable<Target> targets_;  // walked in scheduling order

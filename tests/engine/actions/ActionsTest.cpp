@@ -363,6 +363,70 @@ TEST_F(ActionsTest, AnActionStoppedFromItsOwnStepRunsNoFurther)
     EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
 }
 
+// Every frame, action i of a node logs i; the node runs more actions than
+// fit in its entry, and one of them stops another and starts a new one (which
+// moves the node's action list while it is being walked).
+TEST_F(ActionsTest, ManyActionsOnANodeKeepTheirOrderWhileOneStopsAndStartsOthers)
+{
+    std::vector<int> log;
+    auto logEveryFrame = [&log](int i) {
+        return RepeatForever::create(
+            Sequence::create(DelayTime::create(kFrame), CallFunc::create([&log, i] { log.push_back(i); })));
+    };
+    int rounds = 0;
+    node->runAction(RepeatForever::create(Sequence::create(DelayTime::create(kFrame), CallFunc::create([&] {
+                                                               log.push_back(0);
+                                                               if (++rounds != 2) return;
+                                                               node->stopActionByTag(2);
+                                                               node->runAction(logEveryFrame(4))->setTag(4);
+                                                           }))));
+    for (int i = 1; i < 4; ++i) node->runAction(logEveryFrame(i))->setTag(i);
+    step();
+    EXPECT_THAT(log, ElementsAre(0, 1, 2, 3));
+    log.clear();
+    step();  // 2 is stopped before its turn; 4 waits for the next frame
+    EXPECT_THAT(log, ElementsAre(0, 1, 3));
+    log.clear();
+    step();
+    EXPECT_THAT(log, ElementsAre(0, 1, 3, 4));
+    EXPECT_EQ(node->getNumberOfRunningActions(), 4u);
+    EXPECT_EQ(node->getActionByTag(2), nullptr);
+    ASSERT_NE(node->getActionByTag(4), nullptr);
+    node->stopAllActions();
+    step();
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+}
+
+// One node's callback destroys nodes whose actions come before and after its
+// own in the walk (the walk reads entries ahead of the one it steps).
+TEST_F(ActionsTest, ACallbackMayDestroyOtherNodesWithRunningActions)
+{
+    std::vector<WeakRef<Node>> others;
+    auto addMover = [&] {
+        Ref<Node> n = Node::create();
+        getRunningScene()->addChild(n);
+        n->runAction(RepeatForever::create(
+            Sequence::create(MoveBy::create(kFrame, {1, 0}), ScaleBy::create(kFrame, 1))));
+        others.emplace_back(n.get());
+    };
+    for (int i = 0; i < 20; ++i) addMover();
+    Ref<Node> killer = Node::create();
+    getRunningScene()->addChild(killer);
+    killer->runAction(Sequence::create(DelayTime::create(0.1f), CallFunc::create([&others] {
+                                           for (auto& w : others)
+                                               if (w) w->removeFromParent();
+                                       })));
+    for (int i = 0; i < 20; ++i) addMover();
+    advance(0.1);
+    for (auto& w : others) EXPECT_FALSE(w);
+    Ref<Node> survivor = Node::create();
+    getRunningScene()->addChild(survivor);
+    survivor->runAction(MoveBy::create(0.1f, {10, 0}));
+    advance(0.1);
+    EXPECT_EQ(survivor->getPositionX(), 10);
+    EXPECT_EQ(killer->getNumberOfRunningActions(), 0u);
+}
+
 TEST_F(ActionsTest, ActionsStartedDuringTheWalkBeginNextFrame)
 {
     node->runAction(CallFunc::create([this] { node->runAction(MoveBy::create(kFrame, {5, 0})); }));

@@ -2,6 +2,8 @@
 // inside callbacks, pause and resume with the running state.
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "engine/actions/Actions.h"
 #include "engine/core/Ticks.h"
 #include "engine/scene/Scheduler.h"
@@ -26,6 +28,7 @@ public:
     void other(float)
     {
         otherCount++;
+        otherFrames.push_back(Director::getInstance()->getFrameCount());
         if (onOther) onOther();
     }
     void update(float dt) override { updates.push_back(dt); }
@@ -33,6 +36,7 @@ public:
     std::vector<float> dts;
     std::vector<unsigned long> frames;  // frame counter during the call (0-based frame index)
     int otherCount = 0;
+    std::vector<unsigned long> otherFrames;
     std::vector<float> updates;
     std::function<void()> onTick, onOther;
 };
@@ -128,6 +132,108 @@ TEST_F(SchedulerTest, RescheduleChangesOnlyTheInterval)
     step(0.1f);
     EXPECT_EQ(t->dts.size(), 1u);
     EXPECT_EQ(Director::getInstance()->getScheduler()->timerCount(t), 1u);
+}
+
+// A target whose timers are far from due is passed over frame after frame;
+// a timer added or changed then must still count from the moment of the
+// change, and the waiting timer must keep its exact time.
+struct QuietCase {
+    const char* name;
+    std::function<void(Ticker*)> change;  // made after frame 29 (0.5 s)
+    std::vector<unsigned long> tickFrames;
+    float firstDt, laterDt;
+    std::vector<unsigned long> otherFrames;
+};
+
+void PrintTo(const QuietCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::vector<unsigned long> everyFrame(unsigned long first, unsigned long last, unsigned long stride = 1)
+{
+    std::vector<unsigned long> v;
+    for (unsigned long f = first; f <= last; f += stride) v.push_back(f);
+    return v;
+}
+
+class ChangeOnAQuietTarget : public SchedulerTest, public ::testing::WithParamInterface<QuietCase> {};
+
+TEST_P(ChangeOnAQuietTarget, CountsFromTheChangeAndKeepsTheWaitingTimerExact)
+{
+    const QuietCase& c = GetParam();
+    Ticker* t = addTicker();
+    t->schedule(&Ticker::other, 1.0f);
+    stepFrames(30);
+    ASSERT_EQ(t->otherCount, 0);
+    c.change(t);
+    stepFrames(30);
+    EXPECT_EQ(t->frames, c.tickFrames);
+    EXPECT_EQ(t->otherFrames, c.otherFrames);
+    ASSERT_FALSE(t->dts.empty());
+    EXPECT_FLOAT_EQ(t->dts.front(), c.firstDt);
+    for (size_t i = 1; i < t->dts.size(); ++i) EXPECT_FLOAT_EQ(t->dts[i], c.laterDt) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangeOnAQuietTarget,
+                         ::testing::Values(QuietCase{"a new 0.1 s timer",
+                                                     [](Ticker* t) { t->schedule(&Ticker::tick, 0.1f); },
+                                                     everyFrame(35, 59, 6),
+                                                     0.1f,
+                                                     0.1f,
+                                                     {59}},
+                                           QuietCase{"a new every-frame timer",
+                                                     [](Ticker* t) { t->schedule(&Ticker::tick, 0); },
+                                                     everyFrame(30, 59),
+                                                     kFrame,
+                                                     kFrame,
+                                                     {59}},
+                                           QuietCase{"a new 0.25 s one-off",
+                                                     [](Ticker* t) { t->scheduleOnce(&Ticker::tick, 0.25f); },
+                                                     {44},
+                                                     0.25f,
+                                                     0.25f,
+                                                     {59}},
+                                           QuietCase{"a 0.1 s delay, then every frame",
+                                                     [](Ticker* t) {
+                                                         t->schedule(&Ticker::tick, 0, kRepeatForever, 0.1f);
+                                                     },
+                                                     everyFrame(35, 59),
+                                                     0.1f,
+                                                     kFrame,
+                                                     {59}},
+                                           QuietCase{"the waiting timer cut to 0.6 s (0.5 s already passed)",
+                                                     [](Ticker* t) {
+                                                         t->schedule(&Ticker::other, 0.6f);
+                                                         t->schedule(&Ticker::tick, 0.5f);
+                                                     },
+                                                     {59},
+                                                     0.5f,
+                                                     0.5f,
+                                                     {35}}));
+
+TEST_F(SchedulerTest, TimersAddedFromACallbackToQuietTargetsBeforeAndAfterItInTheWalk)
+{
+    Ticker* before = addTicker();
+    Ticker* caller = addTicker();
+    Ticker* after = addTicker();
+    before->schedule(&Ticker::other, 1.0f);
+    caller->schedule(&Ticker::tick, 0.5f);
+    after->schedule(&Ticker::other, 1.0f);
+    bool added = false;
+    caller->onTick = [&] {
+        if (added) return;
+        added = true;
+        before->schedule(&Ticker::tick, 0.1f);  // already passed over this frame
+        after->schedule(&Ticker::tick, 0.1f);   // not yet reached this frame
+    };
+    advance(1.0);
+    EXPECT_THAT(caller->frames, ElementsAre(29u, 59u));
+    // Scheduled in frame 29: 0.1 s is frames 30 to 35.
+    EXPECT_THAT(before->frames, ElementsAre(35u, 41u, 47u, 53u, 59u));
+    EXPECT_THAT(after->frames, ElementsAre(35u, 41u, 47u, 53u, 59u));
+    EXPECT_THAT(before->otherFrames, ElementsAre(59u));
+    EXPECT_THAT(after->otherFrames, ElementsAre(59u));
 }
 
 TEST_F(SchedulerTest, UnscheduleItselfStopsTheCatchUp)
