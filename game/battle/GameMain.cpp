@@ -110,6 +110,13 @@ void GameMain::checkMagicState()
     // The spell buttons join with the spells; nothing to refresh yet.
 }
 
+void GameMain::openChest(Object*) {}
+void GameMain::clickSelf(Node*) {}
+void GameMain::removeS(Node*) {}
+int GameMain::stageGoldReward(bool) { return 0; }
+void GameMain::resetHelpData(int) {}
+void GameMain::doQte2() {}
+
 void GameMain::toAutoFire(Object*)
 {
     autoFire = !autoFire;
@@ -139,6 +146,8 @@ void GameMain::onTouchCancelled(Touch*)
     touches.clear();
     touching = false;
 }
+
+void GameMain::onEnter() { WarLayer::onEnter(); }
 
 void GameMain::onExit()
 {

@@ -59,6 +59,18 @@ public:
     // Spell buttons' readiness from the castle's mana.
     virtual void checkMagicState();
 
+    // Chests: a tapped chest flies to the counter (openChest); clickSelf
+    // collects a chest from an action callback; removeS ends the flight.
+    void openChest(kf::Object* chest);
+    void clickSelf(kf::Node* chest);
+    void removeS(kf::Node* chest);
+    // Coins paid for this battle, won or lost after the seconds it lasted.
+    int stageGoldReward(bool won);
+    // Puts back the loadout the tutorial stages replaced, then saves.
+    void resetHelpData(int stage);
+    // Starts the equipped hero's quick-time event at once.
+    void doQte2();
+
     // Automatic fire switch (the button passes itself; may be null).
     void toAutoFire(kf::Object* sender);
 
@@ -67,6 +79,7 @@ public:
     void onTouchMoved(kf::Touch* touch) override;
     void onTouchEnded(kf::Touch* touch) override;
     void onTouchCancelled(kf::Touch* touch) override;
+    void onEnter() override;
     void onExit() override;
 
     // Number of chests lying on the field.
