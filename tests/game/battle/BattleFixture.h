@@ -7,15 +7,19 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "engine/media/Armature.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/render/LabelBMFont.h"
 #include "engine/render/Texture.h"
 #include "game/battle/Castle.h"
 #include "game/battle/GameMain.h"
 #include "game/battle/Tower.h"
 #include "game/state/Data.h"
+#include "game/state/iniHelper.h"
 #include "tests/support/Harness.h"
 
 class TestBattle : public GameMain {
@@ -48,7 +52,16 @@ protected:
     void SetUp() override
     {
         registerPictures();
+        // A battle saves and queues reports: into a directory of its own,
+        // with the codec created first (as the Start menu does), so its
+        // loading does not overwrite the state set up here.
+        char tmpl[] = "/tmp/kf-battle-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        kf::FileUtils::getInstance()->setWritablePath(dir_ + "/data");
+        iniHelper::setConfigFileName(dir_ + "/none.qel");
         Data::resetForTests();
+        iniHelper::resetForTests();
+        iniHelper::getInstance();
         Data* d = Data::getInstance();
         d->stage = 2;
         d->crystals = 5;
@@ -83,12 +96,19 @@ protected:
         battle = nullptr;
         kf::test::SceneTest::TearDown();
         Data::resetForTests();
+        iniHelper::resetForTests();
+        iniHelper::setConfigFileName("globalconfig.qel");
+        std::filesystem::remove_all(dir_);
     }
 
     // Builds the battle and runs it; the spawn schedule stays off unless asked.
-    TestBattle* start(bool schedule = false)
+    // Stages 1 to 3 play with a tutorial loadout; the field's tests keep the
+    // loadout they set up unless they ask for the tutorial's.
+    TestBattle* start(bool schedule = false, bool tutorialLoadout = false)
     {
+        const std::vector<int> loadout = Data::getInstance()->equipped;
         auto b = TestBattle::make();
+        if (!tutorialLoadout) Data::getInstance()->equipped = loadout;
         battle = b.get();
         runNode(b);
         if (!schedule) battle->unschedule(&GameMain::updateEnemy);
@@ -134,6 +154,7 @@ protected:
     }
 
     TestBattle* battle = nullptr;
+    std::string dir_;
 
 private:
     static void addPicture(const std::string& name, int w, int h)
