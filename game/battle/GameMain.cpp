@@ -141,17 +141,22 @@ bool GameMain::init()
         runAction(Sequence::create(DelayTime::create(seconds), call(this, hook)));
     };
     switch (stage) {
-    case 1: after(4, &GameMain::enterHelper); break;
-    case 2:
-        after(5, &GameMain::enterHelper22);
-        after(25, &GameMain::enterHelper);
-        break;
-    case 3:
-        after(30, &GameMain::enterHelper);
-        after(58, &GameMain::enterHelper2);
-        break;
-    case 4: after(1, &GameMain::enterHelper); break;
-    default: break;
+        case 1:
+            after(4, &GameMain::enterHelper);
+            break;
+        case 2:
+            after(5, &GameMain::enterHelper22);
+            after(25, &GameMain::enterHelper);
+            break;
+        case 3:
+            after(30, &GameMain::enterHelper);
+            after(58, &GameMain::enterHelper2);
+            break;
+        case 4:
+            after(1, &GameMain::enterHelper);
+            break;
+        default:
+            break;
     }
 
     char stageText[16];
@@ -178,14 +183,21 @@ void GameMain::updateTime(float)
     // While the tutorial has not yet shown the hero, the gauge looks full.
     const int helpStep = helpLayer ? helpLayer->helpStep : 1000;
     const bool tutorialGauge = (stage == 1 && helpStep < 9) || ((stage == 2 || stage == 3) && helpStep < 3);
-    if (auto* mask = dynamic_cast<ProgressTimer*>(qteButton ? qteButton->getChildByTag(kQteMaskTag) : nullptr))
+    if (auto* mask =
+            dynamic_cast<ProgressTimer*>(qteButton ? qteButton->getChildByTag(kQteMaskTag) : nullptr))
         mask->setPercentage(tutorialGauge ? 0 : 100 - qteValue * 100);
 }
 
 // Not clamped: the next timer step does that.
-void GameMain::fastIncrease() { qteValue += 3 * qteRate; }
+void GameMain::fastIncrease()
+{
+    qteValue += 3 * qteRate;
+}
 
-int GameMain::chestsOnField() const { return chestMenu ? int(chestMenu->getChildrenCount()) : 0; }
+int GameMain::chestsOnField() const
+{
+    return chestMenu ? int(chestMenu->getChildrenCount()) : 0;
+}
 
 void GameMain::onEnter()
 {
@@ -251,11 +263,18 @@ void GameMain::enterHelper()
     if (!helpLayer) return;
     onExit();
     switch (stage) {
-    case 1: helpLayer->clickThescreeen(1); break;
-    case 2:
-    case 3: helpLayer->help2help(stage); break;
-    case 4: helpLayer->help4help(); break;
-    default: break;
+        case 1:
+            helpLayer->clickThescreeen(1);
+            break;
+        case 2:
+        case 3:
+            helpLayer->help2help(stage);
+            break;
+        case 4:
+            helpLayer->help4help();
+            break;
+        default:
+            break;
     }
 }
 
@@ -299,7 +318,8 @@ bool GameMain::onTouchBegan(Touch* touch)
 
     selectedSlot = -1;
     for (int i = 0; i < 3 && selectedSlot < 0; ++i)
-        if (Sprite* button = spellButton(i); button && button->getPosition().distance(touchPoint) <= kSpellTouchRadius)
+        if (Sprite* button = spellButton(i);
+            button && button->getPosition().distance(touchPoint) <= kSpellTouchRadius)
             selectedSlot = i;
     if (selectedSlot < 0) {
         touching = true;
@@ -362,7 +382,8 @@ float GameMain::heroDamage() const
 {
     Data* data = Data::getInstance();
     const int hero = data->equipped.size() > 4 ? data->equipped[4] : -1;
-    if (hero < 0 || size_t(hero) >= data->heroTable.size() || data->heroTable[size_t(hero)].size() < 6) return 0;
+    if (hero < 0 || size_t(hero) >= data->heroTable.size() || data->heroTable[size_t(hero)].size() < 6)
+        return 0;
     const int level = battlevalues::levelAt(data->heroLevels, size_t(hero));
     return float(battlevalues::levelInt(data->heroTable[size_t(hero)], 4, level));
 }
@@ -372,13 +393,14 @@ void GameMain::earthquake(Vec2 at)
     if (earthquakeBatch) {
         if (Ref<Sprite> crack = battlefx::frameSprite("dizhen%d.png", 1)) {
             crack->setPosition(at);
-            crack->runAction(Sequence::create(battlefx::frames("dizhen%d.png", 1, 6, 0.12f), RemoveSelf::create()));
+            crack->runAction(
+                Sequence::create(battlefx::frames("dizhen%d.png", 1, 6, 0.12f), RemoveSelf::create()));
             earthquakeBatch->addChild(crack);
         }
         if (Ref<Sprite> ring = Sprite::createWithSpriteFrameName("bowen.png")) {
             ring->setPosition(at);
-            ring->runAction(Sequence::create(Spawn::create(ScaleTo::create(0.6f, 2.0f), FadeOut::create(0.6f)),
-                                             RemoveSelf::create()));
+            ring->runAction(Sequence::create(
+                Spawn::create(ScaleTo::create(0.6f, 2.0f), FadeOut::create(0.6f)), RemoveSelf::create()));
             earthquakeBatch->addChild(ring);
         }
     }
@@ -399,8 +421,9 @@ void GameMain::earthquake(Vec2 at)
     const float dx = shake();
     const float dy = shake();
     stopActionByTag(kShakeTag);
-    auto quake = Sequence::create(MoveBy::create(0.02f, Vec2(dx, dy)), MoveBy::create(0.02f, Vec2(-2 * dx, -2 * dy)),
-                                  MoveTo::create(0.02f, Vec2(0, 0)));
+    auto quake =
+        Sequence::create(MoveBy::create(0.02f, Vec2(dx, dy)), MoveBy::create(0.02f, Vec2(-2 * dx, -2 * dy)),
+                         MoveTo::create(0.02f, Vec2(0, 0)));
     quake->setTag(kShakeTag);
     runAction(quake);
 }
@@ -418,7 +441,8 @@ void GameMain::bladeStrike(Vec2 at)
     }
     for (size_t i = 0; i < monsters.size(); ++i) {
         Ref<Enemy> m(monsters[i]);
-        if (!m || m->dead || !m->armature || m->getPosition().x > winSize.width || !overlaps(m->armature.get()))
+        if (!m || m->dead || !m->armature || m->getPosition().x > winSize.width ||
+            !overlaps(m->armature.get()))
             continue;
         bladeTarget = m->armature.get();
         bladeHit = true;

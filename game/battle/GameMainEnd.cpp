@@ -44,7 +44,8 @@ void GameMain::popChest(Enemy* monster)
     for (float& x : slots) x += shift;
 
     for (int i = 0; i < n && i < 3; ++i) {
-        auto chest = MenuItemSprite::create(Sprite::create("box_gold_closed.png"), Sprite::create("box_gold_closed.png"),
+        auto chest = MenuItemSprite::create(Sprite::create("box_gold_closed.png"),
+                                            Sprite::create("box_gold_closed.png"),
                                             MenuCallback(this, &GameMain::openChest));
         chest->setScale(0);
         chest->setPosition(at);
@@ -72,11 +73,15 @@ void GameMain::openChest(Object* sender)
     if (!chest || !chest->isEnabled()) return;
     chest->setEnabled(false);
     chest->stopActionByTag(kDropTag);
-    chest->runAction(Sequence::create(Spawn::create(MoveTo::create(0.5f, kChestCounter), ScaleTo::create(0.5f, 0)),
-                                      CallFuncN::create(Callback<Node*>(this, &GameMain::removeS))));
+    chest->runAction(
+        Sequence::create(Spawn::create(MoveTo::create(0.5f, kChestCounter), ScaleTo::create(0.5f, 0)),
+                         CallFuncN::create(Callback<Node*>(this, &GameMain::removeS))));
 }
 
-void GameMain::clickSelf(Node* chest) { openChest(chest); }
+void GameMain::clickSelf(Node* chest)
+{
+    openChest(chest);
+}
 
 void GameMain::removeS(Node* chest)
 {
@@ -105,8 +110,9 @@ void GameMain::showVictory()
     // opens on a later call, once the field holds none.
     const std::vector<Ref<Node>> chests = chestMenu->getChildren();
     for (size_t i = 0; i < chests.size(); ++i)
-        chests[i]->runAction(Sequence::create(DelayTime::create(0.2f * float(i)),
-                                              CallFuncN::create(Callback<Node*>(this, &GameMain::clickSelf))));
+        chests[i]->runAction(
+            Sequence::create(DelayTime::create(0.2f * float(i)),
+                             CallFuncN::create(Callback<Node*>(this, &GameMain::clickSelf))));
 }
 
 void GameMain::gameOver()

@@ -155,14 +155,15 @@ void GameMain::initUI()
 
         auto crystal = pictureAt("crystal.png", Vec2(70, 70));
         crystal->setVisible(false);
-        crystal->runAction(
-            RepeatForever::create(Sequence::create(ScaleTo::create(0.5f, 0.8f), ScaleTo::create(0.5f, 1.0f))));
+        crystal->runAction(RepeatForever::create(
+            Sequence::create(ScaleTo::create(0.5f, 0.8f), ScaleTo::create(0.5f, 1.0f))));
         button->addChild(crystal, 6, 4);
 
         // The first cool-down starts with the battle.
         if (row >= 0)
-            mask->runAction(Sequence::create(ProgressFromTo::create(5, 100, 0),
-                                             CallFuncN::create(Callback<Node*>(this, &GameMain::magicReady))));
+            mask->runAction(
+                Sequence::create(ProgressFromTo::create(5, 100, 0),
+                                 CallFuncN::create(Callback<Node*>(this, &GameMain::magicReady))));
         addChild(button, 7, i);
     }
 

@@ -52,7 +52,8 @@ float damage(int row)
 {
     const ConfigRow* r = magicRow(row);
     if (!r) return 0;
-    return float(battlevalues::levelInt(*r, 2, battlevalues::levelAt(Data::getInstance()->magicLevels, size_t(row))));
+    return float(
+        battlevalues::levelInt(*r, 2, battlevalues::levelAt(Data::getInstance()->magicLevels, size_t(row))));
 }
 
 // Where the drops of a spell fall around p: one strike (row mod 3 = 1),
@@ -60,17 +61,19 @@ float damage(int row)
 std::vector<Vec2> strikePoints(int row, Vec2 p)
 {
     switch (row % 3) {
-    case 1: return {p};
-    case 2: return {Vec2(p.x, p.y + 25), Vec2(p.x + 50, p.y - 25), Vec2(p.x - 50, p.y - 25)};
-    default: {
-        std::vector<Vec2> out;
-        for (int k = 0; k < 18; ++k) {
-            const float x = float(200 + 540 * drand48());
-            const float y = float(100 + 300 * drand48());
-            out.emplace_back(x, y);
+        case 1:
+            return {p};
+        case 2:
+            return {Vec2(p.x, p.y + 25), Vec2(p.x + 50, p.y - 25), Vec2(p.x - 50, p.y - 25)};
+        default: {
+            std::vector<Vec2> out;
+            for (int k = 0; k < 18; ++k) {
+                const float x = float(200 + 540 * drand48());
+                const float y = float(100 + 300 * drand48());
+                out.emplace_back(x, y);
+            }
+            return out;
         }
-        return out;
-    }
     }
 }
 
@@ -88,7 +91,10 @@ Ref<FiniteTimeAction> presentFrames(const char* pattern, int first, int last, fl
     return Animate::create(Animation::create(std::move(list), delay));
 }
 
-bool alive(const Enemy* m) { return m && !m->dead && m->armature; }
+bool alive(const Enemy* m)
+{
+    return m && !m->dead && m->armature;
+}
 
 }  // namespace
 
@@ -102,8 +108,10 @@ void GameMain::checkMagicState()
         const bool enough = castle && castle->mp >= float(manaCost(row));
         magicState[i + 3] = enough ? 1 : 0;
         if (Node* low = button->getChildByTag(kLowManaTag)) low->setVisible(!enough);
-        if (Node* crystal = button->getChildByTag(kCrystalTag)) crystal->setVisible(!enough && data->crystals > 0);
-        if (Node* glow = button->getChildByTag(kGlowTag)) glow->setVisible(magicState[i] == 1 && magicState[i + 3] == 1);
+        if (Node* crystal = button->getChildByTag(kCrystalTag))
+            crystal->setVisible(!enough && data->crystals > 0);
+        if (Node* glow = button->getChildByTag(kGlowTag))
+            glow->setVisible(magicState[i] == 1 && magicState[i + 3] == 1);
     }
 }
 
@@ -220,7 +228,9 @@ void GameMain::castMagic(int slot)
     }
 
     const std::vector<Vec2> points = strikePoints(row, touchPoint);
-    const auto comeback = [this] { return CallFuncN::create(Callback<Node*>(this, &GameMain::doMagicComeback)); };
+    const auto comeback = [this] {
+        return CallFuncN::create(Callback<Node*>(this, &GameMain::doMagicComeback));
+    };
     if (slot == 0 || slot == 1) {
         const bool fire = slot == 0;
         data->playEffect(fire ? 17 : 20);
@@ -231,8 +241,8 @@ void GameMain::castMagic(int slot)
             auto drop = Sprite::createWithSpriteFrameName(fire ? "fire.png" : "ice.png");
             drop->setPosition(p.x - 800, p.y + 800);
             drop->setRotation(-25);
-            std::vector<Ref<FiniteTimeAction>> landing = {
-                fire ? presentFrames("fire%d.png", 1, 6, 0.12f) : presentFrames("ice%d.png", 1, 3, 0.12f)};
+            std::vector<Ref<FiniteTimeAction>> landing = {fire ? presentFrames("fire%d.png", 1, 6, 0.12f)
+                                                               : presentFrames("ice%d.png", 1, 3, 0.12f)};
             if (fire) landing.push_back(CallFuncN::create(Callback<Node*>(this, &GameMain::wakeng)));
             const bool last = k + 1 == points.size();
             if (last) {
@@ -289,28 +299,35 @@ void spellTick(GameMain* battle, RefVector<Enemy>& hit, Vec2 target, int slot, i
 }
 }  // namespace
 
-void GameMain::fireAttack(float) { spellTick(this, fireHitList, fireTarget, 0, 0); }
+void GameMain::fireAttack(float)
+{
+    spellTick(this, fireHitList, fireTarget, 0, 0);
+}
 
-void GameMain::iceAttack(float) { spellTick(this, iceHitList, iceTarget, 1, 1); }
+void GameMain::iceAttack(float)
+{
+    spellTick(this, iceHitList, iceTarget, 1, 1);
+}
 
 void GameMain::doMagicComeback(Node* drop)
 {
     if (!drop) return;
     switch (drop->getTag()) {
-    case kLastFireTag:
-        unschedule(&GameMain::fireAttack);
-        fireAttack(0);
-        break;
-    case kLastIceTag:
-        unschedule(&GameMain::iceAttack);
-        iceAttack(0);
-        break;
-    case kLightningTag: {
-        // Every monster in the circle, once: a list of its own.
-        RefVector<Enemy> struck;
-        spellTick(this, struck, lightningTarget, 2, 2);
-        break;
-    }
-    default: break;
+        case kLastFireTag:
+            unschedule(&GameMain::fireAttack);
+            fireAttack(0);
+            break;
+        case kLastIceTag:
+            unschedule(&GameMain::iceAttack);
+            iceAttack(0);
+            break;
+        case kLightningTag: {
+            // Every monster in the circle, once: a list of its own.
+            RefVector<Enemy> struck;
+            spellTick(this, struck, lightningTarget, 2, 2);
+            break;
+        }
+        default:
+            break;
     }
 }

@@ -1,6 +1,9 @@
 #include "game/qte/QTELayer.h"
 
-kf::Ref<QTELayer> QTELayer::create() { return kf::makeInit<QTELayer>(); }
+kf::Ref<QTELayer> QTELayer::create()
+{
+    return kf::makeInit<QTELayer>();
+}
 
 bool QTELayer::init()
 {

@@ -6,6 +6,7 @@
 // it, so a test places exactly the monsters it needs.
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -146,6 +147,26 @@ protected:
         return out;
     }
 
+    // Bullets launched during the next `seconds`: those that appear in
+    // `bullets` (a new one may replace an old one in the same frame).
+    int countLaunches(double seconds)
+    {
+        int launched = 0;
+        const int frames = int(std::lround(seconds * 60));
+        for (int i = 0; i < frames; ++i) {
+            step();
+            for (Bullet* b : battle->bullets) {
+                bool known = false;
+                for (auto& w : seenBullets_) known = known || w.get() == b;
+                if (!known) {
+                    seenBullets_.emplace_back(b);
+                    ++launched;
+                }
+            }
+        }
+        return launched;
+    }
+
     // Holds a monster where it is (no walk, no attack).
     static void hold(Enemy* m, kf::Vec2 at)
     {
@@ -155,8 +176,10 @@ protected:
 
     TestBattle* battle = nullptr;
     std::string dir_;
+    std::vector<kf::WeakRef<Bullet>> seenBullets_;
 
-private:
+protected:
+    // A white picture of the given size under `name`.
     static void addPicture(const std::string& name, int w, int h)
     {
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
@@ -164,6 +187,7 @@ private:
         kf::TextureCache::getInstance()->addSurface(name, s);
     }
 
+private:
     static void registerPictures()
     {
         addPicture("kf_test_body.png", int(kBodyW), int(kBodyH));
@@ -179,7 +203,8 @@ private:
             const std::string json =
                 R"({"armature_data":[{"name":")" + name +
                 R"(","bone_data":[{"name":"body","display_data":[{"name":"kf_test_body.png"}]}]}],)"
-                R"("animation_data":[{"name":")" + name +
+                R"("animation_data":[{"name":")" +
+                name +
                 R"(","mov_data":[{"name":"walk","dr":30,"lp":true},{"name":"attack","dr":30},)"
                 R"({"name":"die","dr":30},{"name":"rebirth","dr":30},{"name":"xiuli","dr":30,"lp":true}]}]})";
             store->addArmatureFileText(json, "kf_test_" + name + ".ExportJson");
