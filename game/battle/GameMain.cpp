@@ -212,7 +212,10 @@ void GameMain::onEnter()
 void GameMain::onExit()
 {
     if (selectedSlot >= 0) closeMagic();
+    // The touch is forgotten with the hold it made: its end will not reach a
+    // paused layer, and the tower must not go on firing for it.
     touches.clear();
+    touching = false;
     WarLayer::onExit();
 }
 

@@ -489,3 +489,23 @@ TEST_F(BattleSceneTest, TutorialStagesPauseForTheirFirstLessonAndTheStoryPausesA
         endScene();
     }
 }
+
+TEST_F(BattleSceneTest, PauseForgetsTheFingerOnTheFieldAndAnAimedSpell)
+{
+    start();
+    readySpells();
+    touchBegin(Vec2(400, 300));
+    battle->onExit();  // a tutorial lesson or a dialog pauses the battle
+    battle->onEnter();
+    EXPECT_FALSE(battle->touching);
+    countLaunches(1.0);
+    EXPECT_EQ(countLaunches(2.0), 0);  // the lifted finger never reached the paused layer
+
+    touchBegin(slotPos(0));  // a new touch is taken
+    ASSERT_NE(battle->magicFormation, nullptr);
+    battle->onExit();
+    battle->onEnter();
+    EXPECT_EQ(battle->magicFormation, nullptr);
+    EXPECT_EQ(battle->selectedSlot, -1);
+    EXPECT_FLOAT_EQ(battle->castle->mp, kMaxMana);
+}
