@@ -6,6 +6,7 @@
 
 #include "engine/core/Clock.h"
 #include "engine/render/Label.h"
+#include "engine/ui/ProgressTimer.h"
 #include "game/dialogs/DialogLayer.h"
 #include "game/tutorial/HelpLayer.h"
 #include "tests/game/battle/BattleFixture.h"
@@ -508,4 +509,34 @@ TEST_F(BattleSceneTest, PauseForgetsTheFingerOnTheFieldAndAnAimedSpell)
     EXPECT_EQ(battle->magicFormation, nullptr);
     EXPECT_EQ(battle->selectedSlot, -1);
     EXPECT_FLOAT_EQ(battle->castle->mp, kMaxMana);
+}
+
+TEST_F(BattleSceneTest, HeroGaugeFillsInThirtyThreePointFourSecondsAndCastleHitsSpeedItUp)
+{
+    start();
+    kf::Node* light = battle->qteButton->getChildByTag(4);
+    auto* mask = dynamic_cast<kf::ProgressTimer*>(battle->qteButton->getChildByTag(0));
+    ASSERT_NE(mask, nullptr);
+    advance(10.05);
+    EXPECT_NEAR(mask->getPercentage(), 70, 0.01);
+    advance(23.2);  // 33.25 s
+    EXPECT_FALSE(light->isVisible());
+    advance(0.2);
+    EXPECT_TRUE(light->isVisible());
+    EXPECT_FLOAT_EQ(battle->qteValue, 1);
+
+    // The gauge is spent by the hero button, not while a finger holds the field.
+    touchBegin(Vec2(400, 300));
+    battle->doQte(nullptr);
+    EXPECT_FLOAT_EQ(battle->qteValue, 1);
+    touchEnd(Vec2(400, 300));
+    battle->doQte(nullptr);
+    EXPECT_FLOAT_EQ(battle->qteValue, 0);
+    EXPECT_FALSE(light->isVisible());
+
+    battle->qteValue = 0.995f;
+    battle->fastIncrease();  // full at once, before the next step clamps it
+    EXPECT_GE(battle->qteValue, 1.0f);
+    advance(0.1);
+    EXPECT_FLOAT_EQ(battle->qteValue, 1);
 }
