@@ -382,6 +382,8 @@ TEST_F(BattleSceneTest, VictoryWaitsForTheLastMonsterAndTheLastChests)
     EXPECT_EQ(battle->chestsCollected, 2);
     EXPECT_FALSE(battle->isRunning());  // paused for the victory dialog
     EXPECT_TRUE(std::filesystem::exists(savePath()));
+    EXPECT_NE(dialogs->resultPanel.get(), nullptr);
+    EXPECT_TRUE(dialogs->won);
 }
 
 TEST_F(BattleSceneTest, DefeatPausesTheBattleAndBelowStageFourTheTutorialToo)
@@ -394,6 +396,9 @@ TEST_F(BattleSceneTest, DefeatPausesTheBattleAndBelowStageFourTheTutorialToo)
         game->gameOver();
         EXPECT_FALSE(game->isRunning());
         EXPECT_EQ(game->helpLayer->isRunning(), stage >= 4) << stage;
+        ASSERT_NE(game->dialogLayer, nullptr);
+        EXPECT_NE(game->dialogLayer->resultPanel.get(), nullptr);
+        EXPECT_FALSE(game->dialogLayer->won);
         endScene();
     }
 }
@@ -539,4 +544,19 @@ TEST_F(BattleSceneTest, HeroGaugeFillsInThirtyThreePointFourSecondsAndCastleHits
     EXPECT_GE(battle->qteValue, 1.0f);
     advance(0.1);
     EXPECT_FLOAT_EQ(battle->qteValue, 1);
+}
+
+TEST_F(BattleSceneTest, PauseButtonOpensThePauseDialogOnlyWithNoFingerOnTheField)
+{
+    GameMain* game = startScene();
+    ASSERT_NE(game, nullptr);
+    const Vec2 pause(34, 480 - 34);
+    touchBegin(Vec2(400, 300), 0);
+    tap(pause, 1);
+    EXPECT_TRUE(game->isRunning());
+    EXPECT_EQ(game->dialogLayer->pausePanel.get(), nullptr);
+    touchEnd(Vec2(400, 300), 0);
+    tap(pause);
+    EXPECT_FALSE(game->isRunning());
+    EXPECT_NE(game->dialogLayer->pausePanel.get(), nullptr);
 }
