@@ -2,9 +2,11 @@
 // locks, the touch control of the spells, the spells themselves, chests,
 // the end of the battle, the rewards, the tutorial loadouts and the start
 // report.
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/core/Clock.h"
+#include "engine/media/Audio.h"
 #include "engine/render/Label.h"
 #include "engine/ui/ProgressTimer.h"
 #include "game/dialogs/DialogLayer.h"
@@ -559,4 +561,27 @@ TEST_F(BattleSceneTest, PauseButtonOpensThePauseDialogOnlyWithNoFingerOnTheField
     tap(pause);
     EXPECT_FALSE(game->isRunning());
     EXPECT_NE(game->dialogLayer->pausePanel.get(), nullptr);
+}
+
+TEST_F(BattleSceneTest, LightningStrikesAlikeInEveryPatternAndOnlyItsSoundDiffers)
+{
+    kf::Audio* audio = kf::Audio::getInstance();
+    const std::pair<int, int> cases[] = {{7, 21}, {8, 23}, {9, 38}};  // row, sound effect
+    for (auto [row, effect] : cases) {
+        audio->clearEffectsStarted();
+        Data::getInstance()->playEffect(effect);
+        const std::string sound = audio->getEffectsStarted().back();
+
+        Data::getInstance()->equipped[3] = row;
+        start();
+        readySpells();
+        Enemy* m = heldMonster(Vec2(400, 240));
+        audio->clearEffectsStarted();
+        cast(2, Vec2(400, 240));
+        advance(0.05);
+        EXPECT_FLOAT_EQ(m->hp, kMonsterHp - 90) << row;
+        const std::vector<std::string> started = audio->getEffectsStarted();
+        EXPECT_TRUE(std::count(started.begin(), started.end(), sound) > 0) << "row " << row << ": " << sound;
+        endScene();
+    }
 }
