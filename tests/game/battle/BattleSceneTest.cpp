@@ -585,3 +585,34 @@ TEST_F(BattleSceneTest, LightningStrikesAlikeInEveryPatternAndOnlyItsSoundDiffer
         endScene();
     }
 }
+
+TEST_F(BattleSceneTest, EarthquakeAndBladeTouchesStrikeWithTheHero)
+{
+    Data::getInstance()->equipped[4] = 3;
+    start();
+    ASSERT_NE(battle->earthquakeBatch, nullptr);
+    Enemy* near = heldMonster(Vec2(550, 240));
+    Enemy* far = heldMonster(Vec2(400, 391));  // 151 from the touch
+    battle->earthquakeArmed = true;
+    touchBegin(Vec2(400, 240));
+    EXPECT_FLOAT_EQ(near->hp, kMonsterHp - 10);  // 150 away: struck
+    EXPECT_FLOAT_EQ(far->hp, kMonsterHp);
+    EXPECT_TRUE(battle->touches.empty());  // the touch is not kept
+    EXPECT_FALSE(battle->touching);
+    touchEnd(Vec2(400, 240));
+    battle->earthquakeArmed = false;
+
+    // The blade strikes a monster once as the finger enters it.
+    battle->bladeMode = true;
+    touchBegin(Vec2(300, 100));
+    touchMove(Vec2(550, 240));
+    touchMove(Vec2(552, 242));
+    EXPECT_FLOAT_EQ(near->hp, kMonsterHp - 20);
+    EXPECT_TRUE(battle->bladeHit);
+    touchMove(Vec2(700, 100));
+    EXPECT_FALSE(battle->bladeHit);
+    touchMove(Vec2(550, 240));
+    EXPECT_FLOAT_EQ(near->hp, kMonsterHp - 30);
+    touchEnd(Vec2(550, 240));
+    EXPECT_TRUE(battle->bullets.empty());  // the tower never fired
+}
