@@ -24,6 +24,7 @@
 #include "game/dialogs/DialogLayer.h"
 #include "game/state/Data.h"
 #include "game/state/iniHelper.h"
+#include "game/tutorial/HelpLayer.h"
 #include "tests/support/Harness.h"
 
 class BattleDialogTest : public kf::test::SceneTest {

@@ -259,6 +259,43 @@ TEST_F(ResultDialogs, UpgradeSavesAndLeavesOnlyWhenThereIsAnUpgradeScreen)
     EXPECT_EQ(getRunningScene()->getTag(), 77);
 }
 
+TEST_F(ResultDialogs, FirstVictoryWaitsForTheTutorialToHandBackItsButtons)
+{
+    SceneFlow::setUpgradeScene([] { return markedScene(77); });
+    for (const bool tutorialShows : {true, false}) {
+        SCOPED_TRACE(tutorialShows ? "the tutorial takes over" : "a hidden tutorial layer");
+        std::filesystem::remove(savePath());
+        startBattle(1);
+        ASSERT_NE(game->helpLayer, nullptr);
+        // The tutorial shows itself when it points at the upgrade button.
+        game->helpLayer->setVisible(tutorialShows);
+        pauseBattle();
+        dialog->doDialogSuccess(game);
+        countUp();
+        ASSERT_TRUE(dialog->resultMenu->isVisible());
+        EXPECT_EQ(dialog->resultMenu->isEnabled(), !tutorialShows);
+        advance(0.5);
+        if (tutorialShows) {
+            tap({320, 48});
+            step();
+            EXPECT_NE(getRunningScene()->getTag(), 77) << "the buttons wait for the tutorial";
+            EXPECT_FALSE(saved());
+            dialog->endgamehelpback();
+            EXPECT_TRUE(dialog->resultMenu->isEnabled());
+        } else {
+            tap({320, 48});
+        }
+        // Either way the upgrade button's work is done: saved, the loadout
+        // of the first battle back, the upgrade screen next.
+        ASSERT_TRUE(saved());
+        EXPECT_EQ(savedText(), data->saveRecordText());
+        EXPECT_EQ(std::vector<int>(data->equipped.begin() + 1, data->equipped.end()), game->savedLoadout);
+        step();
+        EXPECT_EQ(getRunningScene()->getTag(), 77);
+        endScene();
+    }
+}
+
 class PauseDialog : public BattleDialogTest {
 protected:
     void open(int stage)
