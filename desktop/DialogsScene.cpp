@@ -7,9 +7,19 @@
 // Headless runs (no video subsystem) have no one to tap: they answer OK after
 // 1.5 s and open each chest as soon as it can be opened, so a screenshot shows
 // rewards landing.
+//
+// The battle's dialogs over a real battle of the save's stage (or --stage N):
+// `--scene dialogs-pause`, `dialogs-victory` (three chests collected),
+// `dialogs-victory-nochest`, `dialogs-defeat` (after 30 s), `dialogs-qte`,
+// `dialogs-story`. The battle pauses and the dialog opens after 0.5 s; its
+// buttons work as in the game (a new battle, the Start menu and the upgrade
+// screen as far as the game has them).
 #include <SDL.h>
 
 #include <string>
+
+#include "desktop/SandboxScene.h"
+#include "game/battle/GameMain.h"
 
 #include "engine/render/Label.h"
 #include "engine/render/LayerColor.h"
@@ -21,6 +31,17 @@
 #include "game/state/iniHelper.h"
 
 namespace {
+
+// Opens the chest at the centre of a draw once it can be opened, as a tap
+// does. False when the draw has no chest left.
+bool openCentreChest(DialogLayer* dialog)
+{
+    kf::Node* chests = dialog ? dialog->drawMenu.get() : nullptr;
+    if (!chests || chests->getChildren().empty()) return false;
+    auto* chest = dynamic_cast<kf::MenuItem*>(chests->getChildren().front().get());
+    if (chest && chest->isEnabled()) dialog->toOpen(chest);
+    return true;
+}
 
 class DialogsStage : public kf::Layer {
 public:
@@ -75,13 +96,7 @@ private:
     // Headless: opens the chest at the centre once it is enabled, as a tap does.
     void autoOpen(float)
     {
-        kf::Node* chests = dialog_ ? dialog_->drawMenu.get() : nullptr;
-        if (!chests || chests->getChildren().empty()) {
-            unschedule(&DialogsStage::autoOpen);
-            return;
-        }
-        auto* chest = dynamic_cast<kf::MenuItem*>(chests->getChildren().front().get());
-        if (chest && chest->isEnabled()) dialog_->toOpen(chest);
+        if (!openCentreChest(dialog_.get())) unschedule(&DialogsStage::autoOpen);
     }
 
     void toCancel(kf::Object*)
@@ -136,8 +151,98 @@ kf::Ref<kf::Scene> createDialogsScene()
     return scene;
 }
 
+// ---- The battle's dialogs -------------------------------------------------
+
+enum class BattleDialog { Pause, Victory, VictoryNoChest, Defeat, Qte, Story };
+
+// Sits in the battle scene and, 0.5 s in, pauses the battle and opens the
+// dialog on the scene's dialog layer, as the battle itself would.
+class BattleDialogOpener : public kf::Node {
+public:
+    static kf::Ref<BattleDialogOpener> create(BattleDialog which, GameMain* game, DialogLayer* dialog)
+    {
+        kf::Ref<BattleDialogOpener> o = kf::makeInit<BattleDialogOpener>();
+        o->which_ = which;
+        o->game_ = game;
+        o->dialog_ = dialog;
+        return o;
+    }
+
+    void onEnter() override
+    {
+        Node::onEnter();
+        scheduleOnce(&BattleDialogOpener::open, 0.5f);
+    }
+
+private:
+    void open(float)
+    {
+        GameMain* game = game_.get();
+        DialogLayer* dialog = dialog_.get();
+        if (!game || !dialog) return;
+        // The story opens by itself when the battle enters; it is never
+        // opened twice.
+        if (which_ == BattleDialog::Story && dialog->cartoonPanel) return;
+        if (game->isRunning()) game->onExit();
+        switch (which_) {
+            case BattleDialog::Pause: dialog->doDialogPause(game); break;
+            case BattleDialog::Victory:
+                game->chestsCollected = 3;
+                dialog->doDialogSuccess(game);
+                if (headless_) schedule(&BattleDialogOpener::autoOpen, 0.1f);
+                break;
+            case BattleDialog::VictoryNoChest: dialog->doDialogSuccess(game); break;
+            case BattleDialog::Defeat:
+                game->halfSecondTicks = 60;
+                dialog->doDialogGameOver(game);
+                break;
+            case BattleDialog::Qte: dialog->doDialogQTE(game); break;
+            case BattleDialog::Story: dialog->doDialogCartoon(game); break;
+        }
+    }
+
+    void autoOpen(float)
+    {
+        DialogLayer* dialog = dialog_.get();
+        if (dialog && dialog->drawPanel && !openCentreChest(dialog)) unschedule(&BattleDialogOpener::autoOpen);
+    }
+
+    const bool headless_ = SDL_WasInit(SDL_INIT_VIDEO) == 0;
+    BattleDialog which_ = BattleDialog::Pause;
+    kf::WeakRef<GameMain> game_;
+    kf::WeakRef<DialogLayer> dialog_;
+};
+
+template <class T>
+T* childOf(kf::Node* scene)
+{
+    for (auto& c : scene->getChildren())
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+
+kf::Ref<kf::Scene> createBattleDialogScene(BattleDialog which)
+{
+    prepareDevBattle();
+    Data::getInstance()->battleStorySeen = which == BattleDialog::Story ? 0 : 1;
+    kf::Ref<kf::Scene> scene = GameMain::scene();
+    GameMain* game = scene ? childOf<GameMain>(scene) : nullptr;
+    DialogLayer* dialog = scene ? childOf<DialogLayer>(scene) : nullptr;
+    if (!game || !dialog) return nullptr;
+    scene->addChild(BattleDialogOpener::create(which, game, dialog));
+    return scene;
+}
+
 const bool registered = [] {
-    kf::SceneRegistry::getInstance()->add("dialogs", createDialogsScene);
+    auto* scenes = kf::SceneRegistry::getInstance();
+    scenes->add("dialogs", createDialogsScene);
+    const std::pair<const char*, BattleDialog> battleDialogs[] = {
+        {"dialogs-pause", BattleDialog::Pause},     {"dialogs-victory", BattleDialog::Victory},
+        {"dialogs-victory-nochest", BattleDialog::VictoryNoChest},
+        {"dialogs-defeat", BattleDialog::Defeat},   {"dialogs-qte", BattleDialog::Qte},
+        {"dialogs-story", BattleDialog::Story}};
+    for (const auto& [name, which] : battleDialogs)
+        scenes->add(name, [which = which] { return createBattleDialogScene(which); });
     return true;
 }();
 

@@ -43,7 +43,8 @@ private:
     bool wasDown_ = false;
 };
 
-// What the Start menu loads for every battle.
+}  // namespace
+
 void loadBattleAssets()
 {
     kf::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("b.plist");
@@ -53,14 +54,21 @@ void loadBattleAssets()
     store->addArmatureFileInfo("dijing1.ExportJson");
 }
 
-kf::Ref<kf::Scene> createSandbox()
+void prepareDevBattle()
 {
     iniHelper::getInstance();  // loads the configuration and the save
     loadBattleAssets();
     Data* data = Data::getInstance();
     if (sandboxStage > 0) data->stage = sandboxStage;
-    data->battleStorySeen = 1;
     data->updateAttributeLevel();
+}
+
+namespace {
+
+kf::Ref<kf::Scene> createSandbox()
+{
+    prepareDevBattle();
+    Data::getInstance()->battleStorySeen = 1;
 
     auto scene = kf::Scene::create();
     auto battle = GameMain::create();
@@ -73,6 +81,12 @@ kf::Ref<kf::Scene> createSandbox()
 
 }  // namespace
 
-void setSandboxStage(int stage) { sandboxStage = stage; }
+void setSandboxStage(int stage)
+{
+    sandboxStage = stage;
+}
 
-void registerSandboxScene() { kf::SceneRegistry::getInstance()->add("sandbox", createSandbox); }
+void registerSandboxScene()
+{
+    kf::SceneRegistry::getInstance()->add("sandbox", createSandbox);
+}

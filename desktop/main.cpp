@@ -93,7 +93,7 @@ const std::vector<Flag>& flags()
          [](Options& o, const char* v) { o.assets = v; return *v != '\0'; }},
         {"--scene", "NAME", "start in a named scene (development)",
          [](Options& o, const char* v) { o.scene = v; return *v != '\0'; }},
-        {"--stage", "N", "the stage the sandbox scene plays (development)",
+        {"--stage", "N", "the stage the sandbox and battle scenes play (development)",
          [](Options&, const char* v) {
              long n = 0;
              if (!parseCount(v, n) || n < 1 || n > 100000) return false;

@@ -1,11 +1,14 @@
 #pragma once
-// The campaign battle: the battlefield (WarLayer) plus the battle's own
-// state. This file holds the whole member list of the battle scene; what is
-// built so far is the battlefield, the spawn schedule (waves, formations,
-// treasure carriers; GameMainWaves.cpp), the battle timer, the tower's touch
-// control and the hooks the field calls (gameOver, popChest, fastIncrease,
-// checkMagicState, showVictory). The display, spells, QTE, tutorial and the
-// dialogs hang on these members and come with their own code.
+// The campaign battle: the battlefield (WarLayer) plus the display, the touch
+// control of the tower and the spells, the QTE gauge, the tutorial timers of
+// the first stages, chests and the end of the battle. Sources:
+// GameMain.cpp (creation, timer, touches, buttons, tutorial hooks),
+// GameMainHud.cpp (the display), GameMainSpells.cpp (spells and mana refill),
+// GameMainEnd.cpp (chests, victory, defeat, rewards), GameMainWaves.cpp
+// (the spawn schedule).
+//
+// The layer pauses by running its own onExit (timers, actions and touches
+// stop) and resumes with onEnter; the dialogs and the tutorial do the same.
 #include <map>
 #include <string>
 #include <vector>
@@ -25,12 +28,19 @@ extern int magicState[6];
 
 class GameMain : public WarLayer {
 public:
-    // The battle scene with the battle layer (the overlay layers join it as
-    // their code arrives).
+    // Tag of the pause button in hudMenu.
+    static constexpr int kPauseTag = 129;
+
+    // The battle scene: this layer, the hidden QTE layer, the dialog layer
+    // and the tutorial layer, in that order, each knowing the battle.
     static kf::Ref<kf::Scene> scene();
     static kf::Ref<GameMain> create();
     bool init() override;
     ~GameMain() override;
+
+    // The display: buttons, counters and the three spell buttons
+    // (GameMainHud.cpp).
+    void initUI();
 
     // Spawn schedule (GameMainWaves.cpp).
     void initWaveInfo(int stage);
@@ -44,33 +54,78 @@ public:
     // Spawns the groups of one script entry ("kind,lane,count,boss,bonus,counted|...").
     void spawnGroups(const std::string& groups);
 
-    // Battle timer: the timer bar (every 0.1 s) and the QTE gauge charge.
+    // Battle timer: the timer bar and the QTE gauge (every 0.1 s).
     void updateTime(float dt);
     // A castle hit charges the QTE gauge by three steps.
     void fastIncrease();
 
     // Hooks of the field; virtual so a test scene can watch them.
-    // Chest drop of a boss or treasure carrier (comes with the chests).
+    // Chest drop of a boss or treasure carrier (GameMainEnd.cpp).
     virtual void popChest(Enemy* monster);
     // Defeat: the castle fell.
     virtual void gameOver();
     // Victory test, every second after the spawn phase.
     virtual void showVictory();
-    // Spell buttons' readiness from the castle's mana.
+    // Spell buttons' readiness from the castle's mana (GameMainSpells.cpp).
     virtual void checkMagicState();
 
+    // Chests: a tapped chest flies to the counter (openChest); clickSelf
+    // collects a chest from an action callback; removeS ends the flight.
+    void openChest(kf::Object* chest);
+    void clickSelf(kf::Node* chest);
+    void removeS(kf::Node* chest);
+    // Coins paid for this battle, won or lost after the seconds it lasted.
+    int stageGoldReward(bool won);
+    // Puts back the loadout the tutorial stages replaced, then saves.
+    void resetHelpData(int stage);
+
+    // Spells (GameMainSpells.cpp).
+    void magicReady(kf::Node* mask);
+    // Mana refill for a crystal (free in stage 1); sender: the button that asked.
+    void addMana(kf::Object* sender);
+    // Starts aiming the selected spell; false when the touch is refused.
+    bool checkMagic();
+    void checkMagicEnemy(float dt);
+    void closeMagic();
+    void fireAttack(float dt);
+    void iceAttack(float dt);
+    void doMagicComeback(kf::Node* drop);
+    void wakeng(kf::Node* drop);
+
+    // Buttons.
+    void pauseGame(kf::Object* sender);
     // Automatic fire switch (the button passes itself; may be null).
     void toAutoFire(kf::Object* sender);
+    // The hero button: starts the QTE when the gauge is full, else offers it.
+    void doQte(kf::Object* sender);
+    // Starts the equipped hero's quick-time event at once.
+    void doQte2();
 
-    // Touch control of the tower (the spells and the QTE come on top).
+    // Tutorial hooks, run by the tutorial timers of stages 1 to 4.
+    void enterHelper();
+    void enterHelper2();
+    void enterHelper22();
+    // The display menu reacts again, all but the pause button.
+    void helpClickEnable();
+    // Action callback: removes the node.
+    void removeSelf(kf::Node* node);
+
+    // Touch control: tower fire, spell aiming, earthquake and blade touches.
     bool onTouchBegan(kf::Touch* touch) override;
     void onTouchMoved(kf::Touch* touch) override;
     void onTouchEnded(kf::Touch* touch) override;
     void onTouchCancelled(kf::Touch* touch) override;
+    // Entering shows the battle story the first time; leaving (also the
+    // pause) cancels an aimed spell and forgets the touch.
+    void onEnter() override;
     void onExit() override;
 
     // Number of chests lying on the field.
     int chestsOnField() const;
+    // The spell button of slot 0-2 (tag i, z 7), or null.
+    kf::Sprite* spellButton(int slot) const;
+    // The magic table row in spell slot 0-2, -1 for an empty slot.
+    int spellRow(int slot) const;
 
     bool treasureCarrierPresent = false;
     kf::Menu* chestMenu = nullptr;
@@ -103,5 +158,15 @@ public:
     std::vector<int> savedLoadout;
 
 protected:
+    // Casts the spell of the selected slot at touchPoint.
+    void castMagic(int slot);
+    // Hero 3: an earthquake at the point; hero 4: the blade at the finger.
+    void earthquake(kf::Vec2 at);
+    void bladeStrike(kf::Vec2 at);
+    // The equipped hero's strike damage.
+    float heroDamage() const;
+    // Every live monster tinted white, or green when poisoned.
+    void untintMonsters();
+
     GameMain() = default;
 };

@@ -9,7 +9,8 @@
 // removes a panel ends it and the member then reads null.
 //
 // One source file per dialog family: DialogLayer.cpp (the frame: dimmer,
-// touch mask, question, toast), DialogDraw.cpp (the treasure-chest draw).
+// touch mask, question, toast), DialogBattle.cpp (the battle's dialogs),
+// DialogDraw.cpp (the treasure-chest draw).
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -113,6 +114,38 @@ public:
     void endDraw();
     // The shop's close handler of the draw: removes it and saves.
     void boxDoBack(kf::Object* sender);
+
+    // The battle's dialogs (DialogBattle.cpp). Each opener takes the battle,
+    // which has paused itself before; the dialogs resume it, or replace the
+    // scene by the Start menu, the upgrade screen or a new battle.
+    void doDialogPause(GameMain* game);
+    void doDialogSuccess(GameMain* game);
+    void doDialogGameOver(GameMain* game);
+    // Sells an early quick-time event for 2^qteRetryCount crystals.
+    void doDialogQTE(GameMain* game);
+    // The battle story before the first battle: each line typed out, a tap
+    // after each.
+    void doDialogCartoon(GameMain* game);
+    // The tutorial hands the first victory's buttons back: they are enabled
+    // again and the player goes to the upgrade screen.
+    void endgamehelpback();
+
+    // Leaving a battle dialog.
+    void toContinue(kf::Object* sender);
+    void toStart(kf::Object* sender);
+    void toUp(kf::Object* sender);
+    void toNext(kf::Object* sender);
+    // The quick-time-event prompt's buttons.
+    void OKQte(kf::Object* sender);
+    void closeQte(kf::Object* sender);
+    // The story: a tap anywhere, and the typing step (every 0.05 s on the
+    // story label).
+    void stroyPress(kf::Object* sender);
+    void readStory(kf::Node* label);
+    // The reward count-up (every 0.01 s on its label) and its end.
+    void changeCoin(kf::Node* label);
+    void changeCrystal(kf::Node* label);
+    void endGameHelp();
 
     // The members of every dialog, in one declaration order. Each starts
     // empty (null, zero, empty); init() sets winSize, dimmer and tableMode.

@@ -21,4 +21,14 @@ if(TARGET keepfire)
   # header is printed only when the run succeeded.
   set_tests_properties(keepfire_headless_gallery_screenshot PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
     PASS_REGULAR_EXPRESSION "89504e470d0a1a0a0000000d4948445200000320000001e0")
+  # The battle scene runs headless for 4 s and reports its start; stage 1
+  # pauses for its first lesson on the way, stage 30 fights on.
+  foreach(stage 1 30)
+    add_test(NAME keepfire_headless_battle_stage_${stage}
+             COMMAND sh -c "rm -rf \"$1\" && \"$0\" --headless --scene battle --stage ${stage} --frames 240 --data-dir \"$1\" 2>&1"
+                     $<TARGET_FILE:keepfire> ${CMAKE_BINARY_DIR}/battle-test-data-${stage})
+    set_tests_properties(keepfire_headless_battle_stage_${stage} PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
+      PASS_REGULAR_EXPRESSION "the mode is 5, the id is 1, message ${stage},flag 0"
+      FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error")
+  endforeach()
 endif()

@@ -6,16 +6,21 @@
 // it, so a test places exactly the monsters it needs.
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "engine/media/Armature.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/render/LabelBMFont.h"
 #include "engine/render/Texture.h"
 #include "game/battle/Castle.h"
 #include "game/battle/GameMain.h"
 #include "game/battle/Tower.h"
 #include "game/state/Data.h"
+#include "game/state/iniHelper.h"
 #include "tests/support/Harness.h"
 
 class TestBattle : public GameMain {
@@ -55,7 +60,16 @@ protected:
     void SetUp() override
     {
         registerPictures();
+        // A battle saves and queues reports: into a directory of its own,
+        // with the codec created first (as the Start menu does), so its
+        // loading does not overwrite the state set up here.
+        char tmpl[] = "/tmp/kf-battle-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        kf::FileUtils::getInstance()->setWritablePath(dir_ + "/data");
+        iniHelper::setConfigFileName(dir_ + "/none.qel");
         Data::resetForTests();
+        iniHelper::resetForTests();
+        iniHelper::getInstance();
         Data* d = Data::getInstance();
         d->stage = 2;
         d->crystals = 5;
@@ -90,12 +104,19 @@ protected:
         battle = nullptr;
         kf::test::SceneTest::TearDown();
         Data::resetForTests();
+        iniHelper::resetForTests();
+        iniHelper::setConfigFileName("globalconfig.qel");
+        std::filesystem::remove_all(dir_);
     }
 
     // Builds the battle and runs it; the spawn schedule stays off unless asked.
-    TestBattle* start(bool schedule = false)
+    // Stages 1 to 3 play with a tutorial loadout; the field's tests keep the
+    // loadout they set up unless they ask for the tutorial's.
+    TestBattle* start(bool schedule = false, bool tutorialLoadout = false)
     {
+        const std::vector<int> loadout = Data::getInstance()->equipped;
         auto b = TestBattle::make();
+        if (!tutorialLoadout) Data::getInstance()->equipped = loadout;
         battle = b.get();
         runNode(b);
         if (!schedule) battle->unschedule(&GameMain::updateEnemy);
@@ -133,6 +154,26 @@ protected:
         return out;
     }
 
+    // Bullets launched during the next `seconds`: those that appear in
+    // `bullets` (a new one may replace an old one in the same frame).
+    int countLaunches(double seconds)
+    {
+        int launched = 0;
+        const int frames = int(std::lround(seconds * 60));
+        for (int i = 0; i < frames; ++i) {
+            step();
+            for (Bullet* b : battle->bullets) {
+                bool known = false;
+                for (auto& w : seenBullets_) known = known || w.get() == b;
+                if (!known) {
+                    seenBullets_.emplace_back(b);
+                    ++launched;
+                }
+            }
+        }
+        return launched;
+    }
+
     // Holds a monster where it is (no walk, no attack).
     static void hold(Enemy* m, kf::Vec2 at)
     {
@@ -141,8 +182,11 @@ protected:
     }
 
     TestBattle* battle = nullptr;
+    std::string dir_;
+    std::vector<kf::WeakRef<Bullet>> seenBullets_;
 
-private:
+protected:
+    // A white picture of the given size under `name`.
     static void addPicture(const std::string& name, int w, int h)
     {
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
@@ -150,6 +194,7 @@ private:
         kf::TextureCache::getInstance()->addSurface(name, s);
     }
 
+private:
     static void registerPictures()
     {
         addPicture("kf_test_body.png", int(kBodyW), int(kBodyH));
@@ -165,7 +210,8 @@ private:
             const std::string json =
                 R"({"armature_data":[{"name":")" + name +
                 R"(","bone_data":[{"name":"body","display_data":[{"name":"kf_test_body.png"}]}]}],)"
-                R"("animation_data":[{"name":")" + name +
+                R"("animation_data":[{"name":")" +
+                name +
                 R"(","mov_data":[{"name":"walk","dr":30,"lp":true},{"name":"attack","dr":30},)"
                 R"({"name":"die","dr":30},{"name":"rebirth","dr":30},{"name":"xiuli","dr":30,"lp":true}]}]})";
             store->addArmatureFileText(json, "kf_test_" + name + ".ExportJson");

@@ -5,29 +5,7 @@
 
 using kf::Vec2;
 
-class TowerTest : public BattleTest {
-protected:
-    // Bullets launched during the next `seconds`: those that appear in
-    // `bullets` (a new one may replace an old one in the same frame).
-    int countLaunches(double seconds)
-    {
-        int launched = 0;
-        const int frames = int(std::lround(seconds * 60));
-        for (int i = 0; i < frames; ++i) {
-            step();
-            for (Bullet* b : battle->bullets) {
-                bool known = false;
-                for (auto& w : seen_) known = known || w.get() == b;
-                if (!known) {
-                    seen_.emplace_back(b);
-                    ++launched;
-                }
-            }
-        }
-        return launched;
-    }
-    std::vector<kf::WeakRef<Bullet>> seen_;
-};
+class TowerTest : public BattleTest {};
 
 TEST_F(TowerTest, DoubleAttackSpeedFiresEveryHalfSecond)
 {
@@ -39,7 +17,7 @@ TEST_F(TowerTest, DoubleAttackSpeedFiresEveryHalfSecond)
     EXPECT_EQ(countLaunches(0.02), 1);  // at 0.25 s
     EXPECT_EQ(countLaunches(2.0), 4);   // 0.75, 1.25, 1.75, 2.25
     touchEnd(Vec2(600, 300));
-    EXPECT_EQ(countLaunches(0.5), 0);   // the cycle ends, no further volley
+    EXPECT_EQ(countLaunches(0.5), 0);  // the cycle ends, no further volley
     EXPECT_FALSE(battle->tower->busy);
 }
 
