@@ -348,21 +348,10 @@ void DialogLayer::doDialogQTE(GameMain* game)
 {
     battle = game;
     dimmer->setVisible(true);
-    Ref<Scale9Sprite> panel = Scale9Sprite::create("duihuakuang.png");
-    panel->setPreferredSize({330, 136});
-    panel->setPosition(winSize.width / 2, winSize.height / 2);
-    addChild(panel, 0);
-    qtePanel = panel.get();
-    popIn(panel);
-
     const Data* data = Data::getInstance();
     const long long price = qtePrice(game ? game->qteRetryCount : 0);
-    Ref<Label> text = Label::create(data->messages[0] + std::to_string(price) + data->messages[1], "Marker Felt",
-                                    22, {320, 0}, TextHAlignment::Left);
-    text->setAnchorPoint({0, 0.5f});
-    text->setPosition(10, 110);
-    text->setColor(kDialogTextColor);
-    panel->addChild(text, 1, kQteTextTag);
+    Node* panel = questionFrame(data->messages[0] + std::to_string(price) + data->messages[1]);
+    qtePanel = panel;
 
     Ref<Menu> buttons = menuAtOrigin();
     if (ScaleMenuItem* cancel =
