@@ -76,7 +76,8 @@ bool SceneFlow::toStartMenu()
 
 bool SceneFlow::toUpgrade()
 {
-    return change(flow().upgrade, "no upgrade scene yet: staying here", "the upgrade screen could not be built");
+    return change(flow().upgrade, "no upgrade scene yet: staying here",
+                  "the upgrade screen could not be built");
 }
 
 bool SceneFlow::toBattle()

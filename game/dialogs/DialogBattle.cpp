@@ -227,6 +227,8 @@ void startCount(DialogLayer* d, Node* label, void (DialogLayer::*fn)(Node*))
 
 void DialogLayer::doDialogSuccess(GameMain* game)
 {
+    // One result per battle: its rewards are granted once.
+    if (resultPanel) return;
     Data* data = Data::getInstance();
     data->playEffect(11);
     battle = game;
@@ -264,6 +266,7 @@ void DialogLayer::doDialogSuccess(GameMain* game)
 
 void DialogLayer::doDialogGameOver(GameMain* game)
 {
+    if (resultPanel) return;
     battle = game;
     won = false;
     Ref<Sprite> panel = resultContent(*this);
