@@ -299,7 +299,7 @@ void GameMain::helpClickEnable()
 {
     if (!hudMenu) return;
     hudMenu->setEnabled(true);
-    if (auto* pause = dynamic_cast<MenuItem*>(hudMenu->getChildByTag(129))) pause->setEnabled(false);
+    if (auto* pause = dynamic_cast<MenuItem*>(hudMenu->getChildByTag(kPauseTag))) pause->setEnabled(false);
 }
 
 void GameMain::removeSelf(Node* node)

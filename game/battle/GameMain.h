@@ -28,6 +28,9 @@ extern int magicState[6];
 
 class GameMain : public WarLayer {
 public:
+    // Tag of the pause button in hudMenu.
+    static constexpr int kPauseTag = 129;
+
     // The battle scene: this layer, the hidden QTE layer, the dialog layer
     // and the tutorial layer, in that order, each knowing the battle.
     static kf::Ref<kf::Scene> scene();

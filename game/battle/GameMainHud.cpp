@@ -59,7 +59,7 @@ void GameMain::initUI()
 
     auto pause = ScaleMenuItem::create(Sprite::create("pause.png"), this, &GameMain::pauseGame);
     pause->setPosition(34, win.height - 34);
-    menu->addChild(pause, 0, 129);
+    menu->addChild(pause, 0, kPauseTag);
 
     auto mana = ScaleMenuItem::create(Sprite::create("shizixing.png"), this, &GameMain::addMana);
     mana->setPosition(47, 47);

@@ -2,9 +2,11 @@
 // locks, the touch control of the spells, the spells themselves, chests,
 // the end of the battle, the rewards, the tutorial loadouts and the start
 // report.
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/core/Clock.h"
+#include "engine/media/Audio.h"
 #include "engine/render/Label.h"
 #include "engine/ui/ProgressTimer.h"
 #include "game/dialogs/DialogLayer.h"
@@ -382,6 +384,8 @@ TEST_F(BattleSceneTest, VictoryWaitsForTheLastMonsterAndTheLastChests)
     EXPECT_EQ(battle->chestsCollected, 2);
     EXPECT_FALSE(battle->isRunning());  // paused for the victory dialog
     EXPECT_TRUE(std::filesystem::exists(savePath()));
+    EXPECT_NE(dialogs->resultPanel.get(), nullptr);
+    EXPECT_TRUE(dialogs->won);
 }
 
 TEST_F(BattleSceneTest, DefeatPausesTheBattleAndBelowStageFourTheTutorialToo)
@@ -394,6 +398,9 @@ TEST_F(BattleSceneTest, DefeatPausesTheBattleAndBelowStageFourTheTutorialToo)
         game->gameOver();
         EXPECT_FALSE(game->isRunning());
         EXPECT_EQ(game->helpLayer->isRunning(), stage >= 4) << stage;
+        ASSERT_NE(game->dialogLayer, nullptr);
+        EXPECT_NE(game->dialogLayer->resultPanel.get(), nullptr);
+        EXPECT_FALSE(game->dialogLayer->won);
         endScene();
     }
 }
@@ -539,4 +546,73 @@ TEST_F(BattleSceneTest, HeroGaugeFillsInThirtyThreePointFourSecondsAndCastleHits
     EXPECT_GE(battle->qteValue, 1.0f);
     advance(0.1);
     EXPECT_FLOAT_EQ(battle->qteValue, 1);
+}
+
+TEST_F(BattleSceneTest, PauseButtonOpensThePauseDialogOnlyWithNoFingerOnTheField)
+{
+    GameMain* game = startScene();
+    ASSERT_NE(game, nullptr);
+    const Vec2 pause(34, 480 - 34);
+    touchBegin(Vec2(400, 300), 0);
+    tap(pause, 1);
+    EXPECT_TRUE(game->isRunning());
+    EXPECT_EQ(game->dialogLayer->pausePanel.get(), nullptr);
+    touchEnd(Vec2(400, 300), 0);
+    tap(pause);
+    EXPECT_FALSE(game->isRunning());
+    EXPECT_NE(game->dialogLayer->pausePanel.get(), nullptr);
+}
+
+TEST_F(BattleSceneTest, LightningStrikesAlikeInEveryPatternAndOnlyItsSoundDiffers)
+{
+    kf::Audio* audio = kf::Audio::getInstance();
+    const std::pair<int, int> cases[] = {{7, 21}, {8, 23}, {9, 38}};  // row, sound effect
+    for (auto [row, effect] : cases) {
+        audio->clearEffectsStarted();
+        Data::getInstance()->playEffect(effect);
+        const std::string sound = audio->getEffectsStarted().back();
+
+        Data::getInstance()->equipped[3] = row;
+        start();
+        readySpells();
+        Enemy* m = heldMonster(Vec2(400, 240));
+        audio->clearEffectsStarted();
+        cast(2, Vec2(400, 240));
+        advance(0.05);
+        EXPECT_FLOAT_EQ(m->hp, kMonsterHp - 90) << row;
+        const std::vector<std::string> started = audio->getEffectsStarted();
+        EXPECT_TRUE(std::count(started.begin(), started.end(), sound) > 0) << "row " << row << ": " << sound;
+        endScene();
+    }
+}
+
+TEST_F(BattleSceneTest, EarthquakeAndBladeTouchesStrikeWithTheHero)
+{
+    Data::getInstance()->equipped[4] = 3;
+    start();
+    ASSERT_NE(battle->earthquakeBatch, nullptr);
+    Enemy* near = heldMonster(Vec2(550, 240));
+    Enemy* far = heldMonster(Vec2(400, 391));  // 151 from the touch
+    battle->earthquakeArmed = true;
+    touchBegin(Vec2(400, 240));
+    EXPECT_FLOAT_EQ(near->hp, kMonsterHp - 10);  // 150 away: struck
+    EXPECT_FLOAT_EQ(far->hp, kMonsterHp);
+    EXPECT_TRUE(battle->touches.empty());  // the touch is not kept
+    EXPECT_FALSE(battle->touching);
+    touchEnd(Vec2(400, 240));
+    battle->earthquakeArmed = false;
+
+    // The blade strikes a monster once as the finger enters it.
+    battle->bladeMode = true;
+    touchBegin(Vec2(300, 100));
+    touchMove(Vec2(550, 240));
+    touchMove(Vec2(552, 242));
+    EXPECT_FLOAT_EQ(near->hp, kMonsterHp - 20);
+    EXPECT_TRUE(battle->bladeHit);
+    touchMove(Vec2(700, 100));
+    EXPECT_FALSE(battle->bladeHit);
+    touchMove(Vec2(550, 240));
+    EXPECT_FLOAT_EQ(near->hp, kMonsterHp - 30);
+    touchEnd(Vec2(550, 240));
+    EXPECT_TRUE(battle->bullets.empty());  // the tower never fired
 }
