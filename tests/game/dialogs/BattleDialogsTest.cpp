@@ -439,6 +439,7 @@ TEST_F(QtePrompt, ChargesTheDoublingPriceOnlyWhenTheCrystalsAreThere)
         std::filesystem::remove(savePath());
         startBattle(c.stage);
         game->qteRetryCount = c.retries;
+        game->qteValue = 0.5f;
         data->crystals = c.crystals;
         pauseBattle();
         dialog->doDialogQTE(game);
@@ -457,7 +458,7 @@ TEST_F(QtePrompt, ChargesTheDoublingPriceOnlyWhenTheCrystalsAreThere)
         if (c.starts) {
             EXPECT_FALSE(dialog->qtePanel);
             EXPECT_FALSE(dialog->dimmer->isVisible());
-            EXPECT_TRUE(game->isRunning());
+            EXPECT_EQ(game->qteValue, 0) << "the event starts at once: its gauge is spent";
             // Paid crystals are saved at once; a free event saves nothing.
             EXPECT_EQ(saved(), c.stage != 1);
             if (saved()) {
@@ -476,6 +477,7 @@ TEST_F(QtePrompt, ChargesTheDoublingPriceOnlyWhenTheCrystalsAreThere)
             EXPECT_TRUE(game->isRunning());
             EXPECT_EQ(data->crystals, c.crystals);
             EXPECT_EQ(game->qteRetryCount, c.retries);
+            EXPECT_EQ(game->qteValue, 0.5f) << "no event";
         }
         endScene();
     }
