@@ -246,25 +246,32 @@ TEST_F(ResultDialogs, NextSavesBeforeTheNewBattleIsBuiltAndADoubleTapBuildsOne)
 
 TEST_F(ResultDialogs, UpgradeSavesAndLeavesOnlyWhenThereIsAnUpgradeScreen)
 {
-    startBattle(5);
+    startBattle(3);
     pauseBattle();
     dialog->doDialogGameOver(game);
     countUp();
     advance(0.5);
     kf::Scene* battleScene = getRunningScene();
+    const std::vector<int> tutorialLoadout = data->equipped;
 
+    // No upgrade screen yet: the button says so and changes nothing at all.
     clearLog();
+    takeEffects();
     tap({400, 48});
     step();
     EXPECT_TRUE(logContains("no upgrade scene yet"));
     EXPECT_EQ(getRunningScene(), battleScene);
     EXPECT_TRUE(dialog->resultMenu->isVisible()) << "the dialog stays as it is";
-    ASSERT_TRUE(saved());
-    EXPECT_EQ(savedText(), data->saveRecordText());
+    EXPECT_TRUE(takeEffects().empty());
+    EXPECT_FALSE(saved());
+    EXPECT_EQ(data->equipped, tutorialLoadout);
 
     SceneFlow::setUpgradeScene([] { return markedScene(77); });
-    data->coins += 1;  // a change the next save must carry
     tap({400, 48});
+    const std::vector<std::string> played = takeEffects();
+    EXPECT_EQ(played, std::vector<std::string>{effectFile(1)});
+    EXPECT_EQ(std::vector<int>(data->equipped.begin() + 1, data->equipped.end()), game->savedLoadout);
+    ASSERT_TRUE(saved());
     EXPECT_EQ(savedText(), data->saveRecordText());
     step();
     EXPECT_EQ(getRunningScene()->getTag(), 77);
