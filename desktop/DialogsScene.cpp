@@ -19,13 +19,12 @@
 #include <string>
 
 #include "desktop/SandboxScene.h"
-#include "game/battle/GameMain.h"
-
 #include "engine/render/Label.h"
 #include "engine/render/LayerColor.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Menu.h"
 #include "engine/ui/SceneRegistry.h"
+#include "game/battle/GameMain.h"
 #include "game/dialogs/DialogLayer.h"
 #include "game/state/Data.h"
 #include "game/state/iniHelper.h"
@@ -130,8 +129,8 @@ private:
         int items = 0;
         for (auto& slot : data->bag)
             if (slot.size() >= 2 && slot[0] != -1) items += slot[1];
-        title_->setString("coins " + std::to_string(data->coins) + "\ncrystals " + std::to_string(data->crystals) +
-                          "\nitems in the bag " + std::to_string(items));
+        title_->setString("coins " + std::to_string(data->coins) + "\ncrystals " +
+                          std::to_string(data->crystals) + "\nitems in the bag " + std::to_string(items));
     }
 
     const bool headless_ = SDL_WasInit(SDL_INIT_VIDEO) == 0;
@@ -185,26 +184,35 @@ private:
         if (which_ == BattleDialog::Story && dialog->cartoonPanel) return;
         if (game->isRunning()) game->onExit();
         switch (which_) {
-            case BattleDialog::Pause: dialog->doDialogPause(game); break;
+            case BattleDialog::Pause:
+                dialog->doDialogPause(game);
+                break;
             case BattleDialog::Victory:
                 game->chestsCollected = 3;
                 dialog->doDialogSuccess(game);
                 if (headless_) schedule(&BattleDialogOpener::autoOpen, 0.1f);
                 break;
-            case BattleDialog::VictoryNoChest: dialog->doDialogSuccess(game); break;
+            case BattleDialog::VictoryNoChest:
+                dialog->doDialogSuccess(game);
+                break;
             case BattleDialog::Defeat:
                 game->halfSecondTicks = 60;
                 dialog->doDialogGameOver(game);
                 break;
-            case BattleDialog::Qte: dialog->doDialogQTE(game); break;
-            case BattleDialog::Story: dialog->doDialogCartoon(game); break;
+            case BattleDialog::Qte:
+                dialog->doDialogQTE(game);
+                break;
+            case BattleDialog::Story:
+                dialog->doDialogCartoon(game);
+                break;
         }
     }
 
     void autoOpen(float)
     {
         DialogLayer* dialog = dialog_.get();
-        if (dialog && dialog->drawPanel && !openCentreChest(dialog)) unschedule(&BattleDialogOpener::autoOpen);
+        if (dialog && dialog->drawPanel && !openCentreChest(dialog))
+            unschedule(&BattleDialogOpener::autoOpen);
     }
 
     const bool headless_ = SDL_WasInit(SDL_INIT_VIDEO) == 0;
@@ -237,9 +245,11 @@ const bool registered = [] {
     auto* scenes = kf::SceneRegistry::getInstance();
     scenes->add("dialogs", createDialogsScene);
     const std::pair<const char*, BattleDialog> battleDialogs[] = {
-        {"dialogs-pause", BattleDialog::Pause},     {"dialogs-victory", BattleDialog::Victory},
+        {"dialogs-pause", BattleDialog::Pause},
+        {"dialogs-victory", BattleDialog::Victory},
         {"dialogs-victory-nochest", BattleDialog::VictoryNoChest},
-        {"dialogs-defeat", BattleDialog::Defeat},   {"dialogs-qte", BattleDialog::Qte},
+        {"dialogs-defeat", BattleDialog::Defeat},
+        {"dialogs-qte", BattleDialog::Qte},
         {"dialogs-story", BattleDialog::Story}};
     for (const auto& [name, which] : battleDialogs)
         scenes->add(name, [which = which] { return createBattleDialogScene(which); });

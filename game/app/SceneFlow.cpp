@@ -9,6 +9,9 @@ using namespace kf;
 
 namespace {
 
+constexpr const char* kNoStartMenu = "no start menu scene yet: staying here";
+constexpr const char* kNoUpgrade = "no upgrade scene yet: staying here";
+
 struct Flow {
     SceneFlow::Factory start, upgrade, battle;
     // The scene that was running when the last change was asked for; the
@@ -22,6 +25,13 @@ Flow& flow()
     return f;
 }
 
+// True when `factory` is there; otherwise logs `missing`.
+bool registered(const SceneFlow::Factory& factory, const char* missing)
+{
+    if (!factory) kf::log("%s", missing);
+    return static_cast<bool>(factory);
+}
+
 // Builds with `factory` and hands the scene to the director. `missing` is the
 // line for a scene the game does not have yet, `failed` for a factory that
 // yields nothing.
@@ -31,10 +41,7 @@ bool change(const SceneFlow::Factory& factory, const char* missing, const char* 
         kf::log("a new screen is already on its way");
         return false;
     }
-    if (!factory) {
-        kf::log("%s", missing);
-        return false;
-    }
+    if (!registered(factory, missing)) return false;
     Ref<Scene> next = factory();
     if (!next) {
         kf::log("%s", failed);
@@ -69,14 +76,24 @@ bool SceneFlow::changePending()
     return leaving && leaving == Director::getInstance()->getRunningScene();
 }
 
+bool SceneFlow::hasStartMenu()
+{
+    return registered(flow().start, kNoStartMenu);
+}
+
+bool SceneFlow::hasUpgrade()
+{
+    return registered(flow().upgrade, kNoUpgrade);
+}
+
 bool SceneFlow::toStartMenu()
 {
-    return change(flow().start, "no start menu scene yet: staying here", "the start menu could not be built");
+    return change(flow().start, kNoStartMenu, "the start menu could not be built");
 }
 
 bool SceneFlow::toUpgrade()
 {
-    return change(flow().upgrade, "no upgrade scene yet: staying here", "the upgrade screen could not be built");
+    return change(flow().upgrade, kNoUpgrade, "the upgrade screen could not be built");
 }
 
 bool SceneFlow::toBattle()

@@ -26,6 +26,11 @@ public:
 
     // True when the running scene has been asked to give way.
     static bool changePending();
+    // True when the Start menu / the upgrade screen has registered; when not,
+    // logs the line the change would log. A button checks first, so that it
+    // does nothing at all (saves nothing) when it cannot leave.
+    static bool hasStartMenu();
+    static bool hasUpgrade();
 
     // Each returns true when the new scene was built and will take over;
     // false (logged) when there is no such scene yet, it could not be built,

@@ -162,7 +162,7 @@ void DialogLayer::toContinue(Object*)
 
 void DialogLayer::toStart(Object*)
 {
-    if (SceneFlow::changePending()) return;
+    if (SceneFlow::changePending() || !SceneFlow::hasStartMenu()) return;
     GameMain* game = battle.get();
     if (game && game->stage <= kLastTutorialStage) game->resetHelpData(game->stage);
     Data::getInstance()->playEffect(1);
@@ -171,7 +171,7 @@ void DialogLayer::toStart(Object*)
 
 void DialogLayer::toUp(Object*)
 {
-    if (SceneFlow::changePending()) return;
+    if (SceneFlow::changePending() || !SceneFlow::hasUpgrade()) return;
     GameMain* game = battle.get();
     if (game && game->stage <= kLastTutorialStage) game->resetHelpData(game->stage);
     Data* data = Data::getInstance();
@@ -227,6 +227,8 @@ void startCount(DialogLayer* d, Node* label, void (DialogLayer::*fn)(Node*))
 
 void DialogLayer::doDialogSuccess(GameMain* game)
 {
+    // One result per battle: its rewards are granted once.
+    if (resultPanel) return;
     Data* data = Data::getInstance();
     data->playEffect(11);
     battle = game;
@@ -264,6 +266,7 @@ void DialogLayer::doDialogSuccess(GameMain* game)
 
 void DialogLayer::doDialogGameOver(GameMain* game)
 {
+    if (resultPanel) return;
     battle = game;
     won = false;
     Ref<Sprite> panel = resultContent(*this);
@@ -348,21 +351,10 @@ void DialogLayer::doDialogQTE(GameMain* game)
 {
     battle = game;
     dimmer->setVisible(true);
-    Ref<Scale9Sprite> panel = Scale9Sprite::create("duihuakuang.png");
-    panel->setPreferredSize({330, 136});
-    panel->setPosition(winSize.width / 2, winSize.height / 2);
-    addChild(panel, 0);
-    qtePanel = panel.get();
-    popIn(panel);
-
     const Data* data = Data::getInstance();
     const long long price = qtePrice(game ? game->qteRetryCount : 0);
-    Ref<Label> text = Label::create(data->messages[0] + std::to_string(price) + data->messages[1], "Marker Felt",
-                                    22, {320, 0}, TextHAlignment::Left);
-    text->setAnchorPoint({0, 0.5f});
-    text->setPosition(10, 110);
-    text->setColor(kDialogTextColor);
-    panel->addChild(text, 1, kQteTextTag);
+    Node* panel = questionFrame(data->messages[0] + std::to_string(price) + data->messages[1]);
+    qtePanel = panel;
 
     Ref<Menu> buttons = menuAtOrigin();
     if (ScaleMenuItem* cancel =

@@ -86,15 +86,12 @@ void DialogLayer::getMask(int z)
     maskMenu = menu.get();
 }
 
-void DialogLayer::doDialogWarn(const std::string& text, Object* receiver, MenuHandler okHandler,
-                               MenuHandler cancelHandler)
+Node* DialogLayer::questionFrame(const std::string& text)
 {
-    Data::getInstance()->playEffect(2);
     Ref<Scale9Sprite> panel = Scale9Sprite::create("duihuakuang.png");
     panel->setPreferredSize({330, 136});
     panel->setPosition(winSize.width / 2, winSize.height / 2);
     addChild(panel, 0);
-    warnPanel = panel.get();
     popIn(panel);
 
     Ref<Label> label = Label::create(text, "Marker Felt", 22, {320, 0}, TextHAlignment::Left);
@@ -102,6 +99,15 @@ void DialogLayer::doDialogWarn(const std::string& text, Object* receiver, MenuHa
     label->setPosition(10, 110);
     label->setColor(kDialogTextColor);
     panel->addChild(label, 1, 0);
+    return panel.get();
+}
+
+void DialogLayer::doDialogWarn(const std::string& text, Object* receiver, MenuHandler okHandler,
+                               MenuHandler cancelHandler)
+{
+    Data::getInstance()->playEffect(2);
+    Node* panel = questionFrame(text);
+    warnPanel = panel;
 
     Ref<Menu> buttons = Menu::create();
     buttons->setPosition(0, 0);

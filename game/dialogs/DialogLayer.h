@@ -82,6 +82,10 @@ public:
 
     // Standard opening: the panel pops in (scale 0 -> 1.2 -> 0.8 -> 1.0).
     void popIn(kf::Node* panel);
+    // The frame of a question (330 x 136 at the window centre, z-order 0,
+    // popping in) with its text (tag 0), added to the layer; the question
+    // and the quick-time-event prompt put their buttons in it.
+    kf::Node* questionFrame(const std::string& text);
 
     // The touch mask at z-order z: a full-window item that claims every touch
     // (at kDialogCatcherPriority) and does nothing. Kept in maskMenu; the

@@ -25,6 +25,7 @@
 #include "game/state/Data.h"
 #include "game/state/iniHelper.h"
 #include "game/tutorial/HelpLayer.h"
+#include "tests/game/dialogs/DialogFixture.h"
 #include "tests/support/Harness.h"
 
 class BattleDialogTest : public kf::test::SceneTest {
@@ -88,12 +89,6 @@ protected:
         return nullptr;
     }
 
-    // The picture file a sprite shows ("" for anything else).
-    static std::string pictureOf(kf::Node* node)
-    {
-        auto* sprite = dynamic_cast<kf::Sprite*>(node);
-        return sprite && sprite->getTexture() ? sprite->getTexture()->getName() : "";
-    }
     // The picture of a button (its normal picture).
     static std::string buttonPicture(kf::Node* item)
     {
@@ -112,22 +107,6 @@ protected:
     {
         auto* label = dynamic_cast<kf::Label*>(node);
         return label ? label->getString() : "<no label>";
-    }
-
-    // The sound files started since the last call (the record is cleared).
-    static std::vector<std::string> takeEffects()
-    {
-        std::vector<std::string> started = kf::Audio::getInstance()->getEffectsStarted();
-        kf::Audio::getInstance()->reset();
-        return started;
-    }
-    // The file of sound effect n; clears the record.
-    static std::string effectFile(int n)
-    {
-        takeEffects();
-        Data::getInstance()->playEffect(n);
-        std::vector<std::string> played = takeEffects();
-        return played.size() == 1 ? played.front() : "";
     }
 
     std::string savePath() const { return dir_ + "/data/rec.qel"; }

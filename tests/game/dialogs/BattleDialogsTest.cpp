@@ -40,7 +40,8 @@ protected:
         std::vector<Shown> seen;
         for (int i = 0; i < static_cast<int>(maxSeconds * 100); ++i) {
             step(kCountFrame);
-            Shown now{text(dialog->coinLabel.get()), dialog->crystalLabel ? text(dialog->crystalLabel.get()) : "",
+            Shown now{text(dialog->coinLabel.get()),
+                      dialog->crystalLabel ? text(dialog->crystalLabel.get()) : "",
                       dialog->resultMenu->isVisible()};
             if (seen.empty() || seen.back() != now) seen.push_back(now);
             if (std::get<2>(now)) break;
@@ -74,9 +75,18 @@ TEST_F(ResultDialogs, VictoryGrantsOnceCountsCoinsThenCrystalsThenShowsTheButton
         EXPECT_EQ(data->coins, 100 + c.reward);
         EXPECT_EQ(data->crystals, 9);
         EXPECT_EQ(data->stage, c.stage + 1);
-        EXPECT_TRUE(logContains("the mode is 5, the id is 2, message " + std::to_string(c.stage + 1) + ",flag 0"));
-
+        EXPECT_TRUE(
+            logContains("the mode is 5, the id is 2, message " + std::to_string(c.stage + 1) + ",flag 0"));
+        // The battle asking twice changes nothing: one panel, one reward.
         kf::Node* panel = dialog->resultPanel.get();
+        dialog->doDialogSuccess(game);
+        dialog->doDialogGameOver(game);
+        EXPECT_EQ(dialog->resultPanel.get(), panel);
+        EXPECT_TRUE(dialog->won);
+        EXPECT_EQ(data->coins, 100 + c.reward);
+        EXPECT_EQ(data->crystals, 9);
+        EXPECT_EQ(data->stage, c.stage + 1);
+
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(panel->getParent(), dialog);
         kf::Node* rays = childShowing(panel, "victory.png");
@@ -139,7 +149,8 @@ TEST_F(ResultDialogs, DefeatPaysTheShareOfTheSecondsFoughtAndShowsOneButton)
         EXPECT_EQ(data->coins, 10 + c.reward);
         EXPECT_EQ(data->crystals, 3);
         EXPECT_EQ(data->stage, c.stage);
-        EXPECT_TRUE(logContains("the mode is 5, the id is 3, message " + std::to_string(c.stage) + ",flag 0"));
+        EXPECT_TRUE(
+            logContains("the mode is 5, the id is 3, message " + std::to_string(c.stage) + ",flag 0"));
         kf::Node* panel = dialog->resultPanel.get();
         EXPECT_NE(childShowing(panel, "shibai.png"), nullptr);
         EXPECT_EQ(childShowing(panel, "victory.png"), nullptr);
@@ -235,25 +246,32 @@ TEST_F(ResultDialogs, NextSavesBeforeTheNewBattleIsBuiltAndADoubleTapBuildsOne)
 
 TEST_F(ResultDialogs, UpgradeSavesAndLeavesOnlyWhenThereIsAnUpgradeScreen)
 {
-    startBattle(5);
+    startBattle(3);
     pauseBattle();
     dialog->doDialogGameOver(game);
     countUp();
     advance(0.5);
     kf::Scene* battleScene = getRunningScene();
+    const std::vector<int> tutorialLoadout = data->equipped;
 
+    // No upgrade screen yet: the button says so and changes nothing at all.
     clearLog();
+    takeEffects();
     tap({400, 48});
     step();
     EXPECT_TRUE(logContains("no upgrade scene yet"));
     EXPECT_EQ(getRunningScene(), battleScene);
     EXPECT_TRUE(dialog->resultMenu->isVisible()) << "the dialog stays as it is";
-    ASSERT_TRUE(saved());
-    EXPECT_EQ(savedText(), data->saveRecordText());
+    EXPECT_TRUE(takeEffects().empty());
+    EXPECT_FALSE(saved());
+    EXPECT_EQ(data->equipped, tutorialLoadout);
 
     SceneFlow::setUpgradeScene([] { return markedScene(77); });
-    data->coins += 1;  // a change the next save must carry
     tap({400, 48});
+    const std::vector<std::string> played = takeEffects();
+    EXPECT_EQ(played, std::vector<std::string>{effectFile(1)});
+    EXPECT_EQ(std::vector<int>(data->equipped.begin() + 1, data->equipped.end()), game->savedLoadout);
+    ASSERT_TRUE(saved());
     EXPECT_EQ(savedText(), data->saveRecordText());
     step();
     EXPECT_EQ(getRunningScene()->getTag(), 77);
@@ -397,7 +415,10 @@ protected:
         kf::Node* menu = dialog->qtePanel ? dialog->qtePanel->getChildByTag(1) : nullptr;
         return menu ? menu->getChildByTag(tag) : nullptr;
     }
-    std::string promptText() const { return text(dialog->qtePanel ? dialog->qtePanel->getChildByTag(0) : nullptr); }
+    std::string promptText() const
+    {
+        return text(dialog->qtePanel ? dialog->qtePanel->getChildByTag(0) : nullptr);
+    }
     // A tap on a button of the prompt where it is on the screen.
     void press(int tag)
     {
@@ -420,11 +441,12 @@ TEST_F(QtePrompt, ChargesTheDoublingPriceOnlyWhenTheCrystalsAreThere)
              Case{5, 2, 3, false, 3, 2},  // 4 asked, 3 there
              Case{1, 3, 0, true, 0, 4},   // the first battle: free, but counted
          }) {
-        SCOPED_TRACE("stage " + std::to_string(c.stage) + ", retries " + std::to_string(c.retries) + ", crystals " +
-                     std::to_string(c.crystals));
+        SCOPED_TRACE("stage " + std::to_string(c.stage) + ", retries " + std::to_string(c.retries) +
+                     ", crystals " + std::to_string(c.crystals));
         std::filesystem::remove(savePath());
         startBattle(c.stage);
         game->qteRetryCount = c.retries;
+        game->qteValue = 0.5f;
         data->crystals = c.crystals;
         pauseBattle();
         dialog->doDialogQTE(game);
@@ -443,7 +465,7 @@ TEST_F(QtePrompt, ChargesTheDoublingPriceOnlyWhenTheCrystalsAreThere)
         if (c.starts) {
             EXPECT_FALSE(dialog->qtePanel);
             EXPECT_FALSE(dialog->dimmer->isVisible());
-            EXPECT_TRUE(game->isRunning());
+            EXPECT_EQ(game->qteValue, 0) << "the event starts at once: its gauge is spent";
             // Paid crystals are saved at once; a free event saves nothing.
             EXPECT_EQ(saved(), c.stage != 1);
             if (saved()) {
@@ -462,6 +484,7 @@ TEST_F(QtePrompt, ChargesTheDoublingPriceOnlyWhenTheCrystalsAreThere)
             EXPECT_TRUE(game->isRunning());
             EXPECT_EQ(data->crystals, c.crystals);
             EXPECT_EQ(game->qteRetryCount, c.retries);
+            EXPECT_EQ(game->qteValue, 0.5f) << "no event";
         }
         endScene();
     }
@@ -487,7 +510,8 @@ class Story : public BattleDialogTest {
 protected:
     kf::Label* line() const
     {
-        return dialog->cartoonPanel ? dynamic_cast<kf::Label*>(dialog->cartoonPanel->getChildByTag(0)) : nullptr;
+        return dialog->cartoonPanel ? dynamic_cast<kf::Label*>(dialog->cartoonPanel->getChildByTag(0))
+                                    : nullptr;
     }
     bool arrowShown() const
     {
@@ -502,7 +526,9 @@ TEST_F(Story, TypesEachLineWaitsForATapAndIsSeenOnce)
     // falls inside a two-byte character.
     const std::string chinese = "守住城墙保卫火焰之光";
     ASSERT_EQ(chinese.size(), 30u);
-    data->storyTexts = ConfigRow{chinese, "Hold on!", "ab\xc3\xa9" "cd"};
+    data->storyTexts = ConfigRow{chinese, "Hold on!",
+                                 "ab\xc3\xa9"
+                                 "cd"};
     startBattle(5, false);
     ASSERT_NE(dialog->cartoonPanel.get(), nullptr) << "the battle opens the story when it enters";
     EXPECT_FALSE(game->isRunning());
@@ -544,7 +570,9 @@ TEST_F(Story, TypesEachLineWaitsForATapAndIsSeenOnce)
     advance(0.05);
     EXPECT_EQ(line()->getString(), "ab\xc3\xa9");
     advance(0.05);
-    EXPECT_EQ(line()->getString(), "ab\xc3\xa9" "cd");
+    EXPECT_EQ(line()->getString(),
+              "ab\xc3\xa9"
+              "cd");
     EXPECT_FALSE(saved());
 
     tap({400, 240});

@@ -27,6 +27,22 @@ inline std::string pictureOf(kf::Node* node)
     return sprite && sprite->getTexture() ? sprite->getTexture()->getName() : "";
 }
 
+// The sound files started since the last call (the record is cleared).
+inline std::vector<std::string> takeEffects()
+{
+    std::vector<std::string> started = kf::Audio::getInstance()->getEffectsStarted();
+    kf::Audio::getInstance()->reset();
+    return started;
+}
+// The file of sound effect n; clears the record.
+inline std::string effectFile(int n)
+{
+    takeEffects();
+    Data::getInstance()->playEffect(n);
+    std::vector<std::string> played = takeEffects();
+    return played.size() == 1 ? played.front() : "";
+}
+
 // Receives dialog buttons the way a scene does.
 class ButtonLog : public kf::Node {
 public:
@@ -115,22 +131,6 @@ protected:
         menu->setPosition(0, 0);
         menu->addChild(button);
         scene->addChild(menu, 1);
-    }
-
-    // The sound files started since the last call (the record is cleared).
-    static std::vector<std::string> takeEffects()
-    {
-        std::vector<std::string> started = kf::Audio::getInstance()->getEffectsStarted();
-        kf::Audio::getInstance()->reset();
-        return started;
-    }
-    // The file of sound effect n; clears the record.
-    static std::string effectFile(int n)
-    {
-        takeEffects();
-        Data::getInstance()->playEffect(n);
-        std::vector<std::string> played = takeEffects();
-        return played.size() == 1 ? played.front() : "";
     }
 
     std::string savePath() const { return dir_ + "/data/rec.qel"; }

@@ -1,0 +1,18 @@
+# The battle's dialogs run headless over a battle of stage 5 (the dev scenes
+# dialogs-*): each opens its dialog and plays it on its own for a few seconds
+# without a sanitizer report; the result dialogs report their battle event.
+if(TARGET keepfire)
+  foreach(pair "pause|id is 1, message 5," "qte|id is 1, message 5," "story|id is 1, message 5,"
+               "victory|id is 2, message 6," "victory-nochest|id is 2, message 6," "defeat|id is 3, message 5,")
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 which)
+    list(GET pair 1 expect)
+    add_test(NAME keepfire_headless_dialogs_${which}
+             COMMAND sh -c "rm -rf \"$1\" && \"$0\" --headless --scene dialogs-${which} --stage 5 --frames 600 --data-dir \"$1\" 2>&1"
+                     $<TARGET_FILE:keepfire> ${CMAKE_BINARY_DIR}/dialogs-test-data-${which})
+    set_tests_properties(keepfire_headless_dialogs_${which} PROPERTIES
+      ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
+      PASS_REGULAR_EXPRESSION "the mode is 5, the ${expect}flag 0"
+      FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error")
+  endforeach()
+endif()
