@@ -193,17 +193,23 @@ void DialogLayer::toNext(Object*)
 
 namespace {
 
-// The parts both result dialogs share: the reward strip with its caption, the
-// coin and its counting figure. The panel is added at z-order 0 and pops in.
-Ref<Sprite> resultContent(DialogLayer& d)
+// Shows the dimmer and adds the result panel (z-order 0, popping in).
+Ref<Sprite> openResultPanel(DialogLayer& d)
 {
-    const Size win = d.winSize;
     d.dimmer->setVisible(true);
-    Ref<Sprite> panel = windowPanel(win);
+    Ref<Sprite> panel = windowPanel(d.winSize);
     d.addChild(panel, 0);
     d.resultPanel = panel.get();
     d.popIn(panel);
+    return panel;
+}
 
+// The parts both result dialogs share: the reward strip with its caption, the
+// coin and its counting figure. Added after the title, so that the strip
+// covers the victory's ray burst (both at z-order 1).
+void rewardStrip(DialogLayer& d, Node* panel)
+{
+    const Size win = d.winSize;
     panel->addChild(picture("xiaobeijing.png", {win.width / 2, 228}), 1);
     panel->addChild(picture("jiangli.png", {284, 228}, 0.8f), 2);
     panel->addChild(picture("coin.png", {358, 228}, 0.8f), 2);
@@ -212,7 +218,6 @@ Ref<Sprite> resultContent(DialogLayer& d)
     coins->setPosition(386, 228);
     panel->addChild(coins, 2);
     d.coinLabel = coins.get();
-    return panel;
 }
 
 // On `label`: forever {wait 0.01 s, fn(label)}.
@@ -233,12 +238,13 @@ void DialogLayer::doDialogSuccess(GameMain* game)
     data->playEffect(11);
     battle = game;
     won = true;
-    Ref<Sprite> panel = resultContent(*this);
+    Ref<Sprite> panel = openResultPanel(*this);
 
     Ref<Sprite> rays = picture("victory.png", {winSize.width / 2, 360});
     rays->runAction(RepeatForever::create(RotateBy::create(1, 180)));
     panel->addChild(rays, 1);
     panel->addChild(picture("shengli.png", {winSize.width / 2, 360}), 2);
+    rewardStrip(*this, panel);
     panel->addChild(picture("crystal.png", {478, 228}, 0.8f), 2);
     Ref<Label> crystals = Label::create("0", "Marker Felt", 24);
     crystals->setAnchorPoint({0, 0.5f});
@@ -269,8 +275,9 @@ void DialogLayer::doDialogGameOver(GameMain* game)
     if (resultPanel) return;
     battle = game;
     won = false;
-    Ref<Sprite> panel = resultContent(*this);
+    Ref<Sprite> panel = openResultPanel(*this);
     panel->addChild(picture("shibai.png", {winSize.width / 2, 360}), 2);
+    rewardStrip(*this, panel);
     crystalLabel = nullptr;
 
     Ref<Menu> buttons = menuAtOrigin();

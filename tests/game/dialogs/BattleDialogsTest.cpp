@@ -205,6 +205,45 @@ TEST_F(ResultDialogs, VictoryWithChestsHandsOverToTheDrawWhichShowsTheButtons)
     EXPECT_FALSE(saved());
 }
 
+TEST_F(ResultDialogs, PanelsDrawTheirPiecesInOrderTheRewardStripOverTheRayBurst)
+{
+    // Drawing order: by z-order, then by order of adding. The strip and the
+    // ray burst share z-order 1; the strip comes later and covers the rays.
+    struct Case {
+        bool won;
+        std::vector<std::string> drawn;
+    };
+    const Case cases[] = {
+        {true,
+         {"1 victory.png", "1 xiaobeijing.png", "1 menu", "2 shengli.png", "2 jiangli.png", "2 coin.png",
+          "2 coins", "2 crystal.png", "2 crystals"}},
+        {false, {"1 xiaobeijing.png", "1 menu", "2 shibai.png", "2 jiangli.png", "2 coin.png", "2 coins"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.won ? "victory" : "defeat");
+        startBattle(5);
+        pauseBattle();
+        if (c.won)
+            dialog->doDialogSuccess(game);
+        else
+            dialog->doDialogGameOver(game);
+        kf::Node* panel = dialog->resultPanel.get();
+        ASSERT_NE(panel, nullptr);
+        panel->sortChildren();
+        std::vector<std::string> drawn;
+        for (auto& child : panel->getChildren()) {
+            kf::Node* n = child.get();
+            std::string what = pictureOf(n);
+            if (n == dialog->coinLabel.get()) what = "coins";
+            if (n == dialog->crystalLabel.get()) what = "crystals";
+            if (n == dialog->resultMenu.get()) what = "menu";
+            drawn.push_back(std::to_string(n->getZOrder()) + " " + what);
+        }
+        EXPECT_EQ(drawn, c.drawn);
+        endScene();
+    }
+}
+
 TEST_F(ResultDialogs, NextSavesBeforeTheNewBattleIsBuiltAndADoubleTapBuildsOne)
 {
     startBattle(4);
