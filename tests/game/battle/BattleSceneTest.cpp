@@ -290,6 +290,55 @@ TEST_F(BattleSceneTest, RainOfFireFallsForOnePointNineSecondsAndHitsEachMonsterO
     EXPECT_FLOAT_EQ(late->hp, kMonsterHp - hit);
 }
 
+TEST_F(BattleSceneTest, DropsFallFromTheUpperLeftOntoTheSpellsPattern)
+{
+    struct Case {
+        int slot, row;
+        bool rain;
+        std::vector<Vec2> points;  // around the finger at (400, 240); none for the rain
+    };
+    const Case cases[] = {
+        {0, 1, false, {Vec2(400, 240)}},
+        {0, 2, false, {Vec2(400, 265), Vec2(450, 215), Vec2(350, 215)}},
+        {1, 5, false, {Vec2(400, 265), Vec2(450, 215), Vec2(350, 215)}},
+        {0, 3, true, {}},
+    };
+    for (const Case& c : cases) {
+        Data::getInstance()->equipped[size_t(c.slot) + 1] = c.row;
+        start();
+        readySpells();
+        std::vector<Vec2> points = c.points;
+        if (c.rain) {
+            // Eighteen points over the field, x drawn before y.
+            srand48(77);
+            for (int k = 0; k < 18; ++k) {
+                const double x = 200 + 540 * drand48();
+                points.emplace_back(float(x), float(100 + 300 * drand48()));
+            }
+        }
+        touchBegin(slotPos(c.slot));
+        touchMove(Vec2(400, 240));
+        srand48(77);
+        touchEnd(Vec2(400, 240));
+        const auto& drops = battle->magicBatch->getChildren();
+        ASSERT_EQ(drops.size(), points.size()) << c.row;
+        for (size_t k = 0; k < points.size(); ++k) {
+            EXPECT_NEAR(drops[k]->getPositionX(), points[k].x - 800, 0.01) << c.row << " #" << k;
+            EXPECT_NEAR(drops[k]->getPositionY(), points[k].y + 800, 0.01) << c.row << " #" << k;
+            EXPECT_FLOAT_EQ(drops[k]->getRotation(), -25) << c.row;
+        }
+        EXPECT_EQ(drops.back()->getTag(), c.slot == 0 ? 100 : 101) << c.row;
+        // The first drop lands on its point upright.
+        const kf::Ref<kf::Node> first = drops.front();
+        advance(0.25);
+        EXPECT_NEAR(first->getPositionX(), points[0].x, 0.01) << c.row;
+        EXPECT_NEAR(first->getPositionY(), points[0].y, 0.01) << c.row;
+        EXPECT_FLOAT_EQ(first->getRotation(), 0) << c.row;
+        endScene();
+        Data::getInstance()->equipped = {0, 1, 4, 7, 0};
+    }
+}
+
 TEST_F(BattleSceneTest, ChestDropIsCappedAtTenPerBattle)
 {
     struct Case {
