@@ -179,6 +179,70 @@ TEST_F(BattleSceneTest, SpellWithoutManaSpendsACrystalAndAimsInTheSameTouch)
     EXPECT_TRUE(std::filesystem::exists(savePath()));  // the refill saves
 }
 
+TEST_F(BattleSceneTest, SpellButtonsShowLowManaTheCrystalOfferAndTheReadyGlow)
+{
+    struct Case {
+        const char* what;
+        bool cooled;
+        float mana;  // slot 0 costs 60
+        int crystals;
+        bool low, crystal, glow;
+    };
+    const Case cases[] = {
+        {"ready", true, 60, 3, false, false, true},
+        {"short of mana", true, 59, 3, true, true, false},
+        {"short of mana, no crystal", true, 59, 0, true, false, false},
+        {"cooling down", false, kMaxMana, 3, false, false, false},
+        {"cooling down, short of mana", false, 0, 3, true, true, false},
+    };
+    for (const Case& c : cases) {
+        Data::getInstance()->crystals = c.crystals;
+        start();
+        if (c.cooled) readySpells();
+        battle->castle->mp = c.mana;
+        battle->checkMagicState();
+        kf::Sprite* button = battle->spellButton(0);
+        EXPECT_EQ(magicState[3], c.low ? 0 : 1) << c.what;
+        EXPECT_EQ(button->getChildByTag(2)->isVisible(), c.low) << c.what;
+        EXPECT_EQ(button->getChildByTag(4)->isVisible(), c.crystal) << c.what;
+        EXPECT_EQ(glow(0)->isVisible(), c.glow) << c.what;
+        endScene();
+    }
+}
+
+TEST_F(BattleSceneTest, RefillButtonFillsTheManaForACrystalAndShowsWhatItCost)
+{
+    Data* d = Data::getInstance();
+    d->stage = 5;
+    d->crystals = 3;
+    start();
+    battle->castle->mp = 20;
+    battle->castle->checkMp();
+    ASSERT_TRUE(battle->addManaButton->isEnabled());
+    const size_t before = battle->addManaButton->getChildrenCount();
+    tap(Vec2(47, 47));
+    EXPECT_FLOAT_EQ(battle->castle->mp, kMaxMana);
+    EXPECT_EQ(d->crystals, 2);
+    EXPECT_TRUE(std::filesystem::exists(savePath()));
+    EXPECT_EQ(magicState[3], 1);
+    EXPECT_FALSE(battle->spellButton(0)->getChildByTag(2)->isVisible());
+    // The price rises from the button and goes.
+    ASSERT_EQ(battle->addManaButton->getChildrenCount(), before + 2);
+    std::vector<kf::Ref<kf::Node>> price(battle->addManaButton->getChildren().end() - 2,
+                                         battle->addManaButton->getChildren().end());
+    auto* minus = dynamic_cast<kf::Label*>(price[1].get());
+    ASSERT_NE(minus, nullptr);
+    EXPECT_EQ(minus->getString(), "-1");
+    EXPECT_EQ(price[0]->getPosition(), Vec2(28, 70));
+    EXPECT_EQ(price[1]->getPosition(), Vec2(66, 70));
+    advance(1.05);
+    EXPECT_EQ(battle->addManaButton->getChildrenCount(), before);
+    EXPECT_NEAR(price[0]->getPositionY(), 120, 0.01);
+    EXPECT_NEAR(price[1]->getPositionY(), 120, 0.01);
+    // Full mana: nothing more to refill.
+    EXPECT_FALSE(battle->addManaButton->isEnabled());
+}
+
 TEST_F(BattleSceneTest, DraggingAnAimedSpellOutOfTheWindowCancelsIt)
 {
     start();
