@@ -393,11 +393,18 @@ TEST_F(BattleSceneTest, DropsFallFromTheUpperLeftOntoTheSpellsPattern)
         }
         EXPECT_EQ(drops.back()->getTag(), c.slot == 0 ? 100 : 101) << c.row;
         // The first drop lands on its point upright.
-        const kf::Ref<kf::Node> first = drops.front();
+        const std::vector<kf::Ref<kf::Node>> falling(drops.begin(), drops.end());
+        const kf::Ref<kf::Node> first = falling.front();
         advance(0.25);
         EXPECT_NEAR(first->getPositionX(), points[0].x, 0.01) << c.row;
         EXPECT_NEAR(first->getPositionY(), points[0].y, 0.01) << c.row;
         EXPECT_FLOAT_EQ(first->getRotation(), 0) << c.row;
+        // Fire leaves a crater where a drop lands; ice leaves none.
+        size_t craters = 0;
+        for (const auto& n : battle->magicBatch->getChildren())
+            if (std::find(falling.begin(), falling.end(), n) == falling.end() && n->getPosition() == points[0])
+                ++craters;
+        EXPECT_EQ(craters, c.slot == 0 ? 1u : 0u) << c.row;
         endScene();
         Data::getInstance()->equipped = {0, 1, 4, 7, 0};
     }
