@@ -163,6 +163,34 @@ TEST_F(BattleSceneTest, SpellTouchThatCannotAimIsRefusedAndFiresNothing)
     }
 }
 
+TEST_F(BattleSceneTest, FirstBattleAimsSpellsOnlyWhenItsTutorialAsks)
+{
+    struct Case {
+        int helpStep;
+        bool touchTaken;
+        bool aims;
+    };
+    const Case cases[] = {{0, false, false}, {3, false, true}, {3, true, false}, {5, false, false},
+                          {6, false, true},  {6, true, false}, {7, false, false}, {8, true, true}};
+    Data::getInstance()->stage = 1;
+    Data::getInstance()->magicLevels = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    start(false, true);
+    readySpells();  // no tutorial yet: its first lesson would pause the battle
+    auto help = HelpLayer::create();
+    battle->helpLayer = help.get();
+    for (const Case& c : cases) {
+        help->helpStep = c.helpStep;
+        help->stepTouchTaken = c.touchTaken;
+        touchBegin(slotPos(0));
+        EXPECT_EQ(battle->magicFormation != nullptr, c.aims) << c.helpStep << " " << c.touchTaken;
+        EXPECT_EQ(battle->selectedSlot, c.aims ? 0 : -1) << c.helpStep;
+        EXPECT_EQ(battle->touches.empty(), !c.aims) << c.helpStep;
+        EXPECT_FALSE(battle->touching) << c.helpStep;
+        touchCancel(slotPos(0));
+    }
+    battle->helpLayer = nullptr;
+}
+
 TEST_F(BattleSceneTest, SpellWithoutManaSpendsACrystalAndAimsInTheSameTouch)
 {
     Data::getInstance()->crystals = 2;
