@@ -382,6 +382,22 @@ TEST_F(BattleSceneTest, RainOfFireFallsForOnePointNineSecondsAndHitsEachMonsterO
     EXPECT_FLOAT_EQ(late->hp, kMonsterHp - hit);
 }
 
+TEST_F(BattleSceneTest, CastSpendsTheManaTestedWhenTheTouchBegan)
+{
+    start();
+    readySpells();
+    Enemy* m = heldMonster(Vec2(400, 240));
+    touchBegin(slotPos(0));
+    ASSERT_NE(battle->magicFormation, nullptr);
+    battle->castle->mp = 20;  // spent elsewhere while the spell is aimed
+    touchMove(Vec2(400, 240));
+    touchEnd(Vec2(400, 240));
+    EXPECT_FLOAT_EQ(battle->castle->mp, 20 - 60);
+    EXPECT_EQ(magicState[0], 0);
+    advance(0.5);
+    EXPECT_FLOAT_EQ(m->hp, kMonsterHp - 75);
+}
+
 TEST_F(BattleSceneTest, DropsFallFromTheUpperLeftOntoTheSpellsPattern)
 {
     struct Case {
