@@ -170,7 +170,7 @@ TEST_F(BattleSceneTest, FirstBattleAimsSpellsOnlyWhenItsTutorialAsks)
         bool touchTaken;
         bool aims;
     };
-    const Case cases[] = {{0, false, false}, {3, false, true}, {3, true, false}, {5, false, false},
+    const Case cases[] = {{0, false, false}, {3, false, true}, {3, true, false},  {5, false, false},
                           {6, false, true},  {6, true, false}, {7, false, false}, {8, true, true}};
     Data::getInstance()->stage = 1;
     Data::getInstance()->magicLevels = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
@@ -446,7 +446,8 @@ TEST_F(BattleSceneTest, DropsFallFromTheUpperLeftOntoTheSpellsPattern)
         // Fire leaves a crater where a drop lands; ice leaves none.
         size_t craters = 0;
         for (const auto& n : battle->magicBatch->getChildren())
-            if (std::find(falling.begin(), falling.end(), n) == falling.end() && n->getPosition() == points[0])
+            if (std::find(falling.begin(), falling.end(), n) == falling.end() &&
+                n->getPosition() == points[0])
                 ++craters;
         EXPECT_EQ(craters, c.slot == 0 ? 1u : 0u) << c.row;
         endScene();
