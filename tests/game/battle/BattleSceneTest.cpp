@@ -163,6 +163,34 @@ TEST_F(BattleSceneTest, SpellTouchThatCannotAimIsRefusedAndFiresNothing)
     }
 }
 
+TEST_F(BattleSceneTest, FirstBattleAimsSpellsOnlyWhenItsTutorialAsks)
+{
+    struct Case {
+        int helpStep;
+        bool touchTaken;
+        bool aims;
+    };
+    const Case cases[] = {{0, false, false}, {3, false, true}, {3, true, false},  {5, false, false},
+                          {6, false, true},  {6, true, false}, {7, false, false}, {8, true, true}};
+    Data::getInstance()->stage = 1;
+    Data::getInstance()->magicLevels = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    start(false, true);
+    readySpells();  // no tutorial yet: its first lesson would pause the battle
+    auto help = HelpLayer::create();
+    battle->helpLayer = help.get();
+    for (const Case& c : cases) {
+        help->helpStep = c.helpStep;
+        help->stepTouchTaken = c.touchTaken;
+        touchBegin(slotPos(0));
+        EXPECT_EQ(battle->magicFormation != nullptr, c.aims) << c.helpStep << " " << c.touchTaken;
+        EXPECT_EQ(battle->selectedSlot, c.aims ? 0 : -1) << c.helpStep;
+        EXPECT_EQ(battle->touches.empty(), !c.aims) << c.helpStep;
+        EXPECT_FALSE(battle->touching) << c.helpStep;
+        touchCancel(slotPos(0));
+    }
+    battle->helpLayer = nullptr;
+}
+
 TEST_F(BattleSceneTest, SpellWithoutManaSpendsACrystalAndAimsInTheSameTouch)
 {
     Data::getInstance()->crystals = 2;
@@ -177,6 +205,70 @@ TEST_F(BattleSceneTest, SpellWithoutManaSpendsACrystalAndAimsInTheSameTouch)
     ASSERT_NE(battle->magicFormation, nullptr);
     EXPECT_EQ(battle->selectedSlot, 0);
     EXPECT_TRUE(std::filesystem::exists(savePath()));  // the refill saves
+}
+
+TEST_F(BattleSceneTest, SpellButtonsShowLowManaTheCrystalOfferAndTheReadyGlow)
+{
+    struct Case {
+        const char* what;
+        bool cooled;
+        float mana;  // slot 0 costs 60
+        int crystals;
+        bool low, crystal, glow;
+    };
+    const Case cases[] = {
+        {"ready", true, 60, 3, false, false, true},
+        {"short of mana", true, 59, 3, true, true, false},
+        {"short of mana, no crystal", true, 59, 0, true, false, false},
+        {"cooling down", false, kMaxMana, 3, false, false, false},
+        {"cooling down, short of mana", false, 0, 3, true, true, false},
+    };
+    for (const Case& c : cases) {
+        Data::getInstance()->crystals = c.crystals;
+        start();
+        if (c.cooled) readySpells();
+        battle->castle->mp = c.mana;
+        battle->checkMagicState();
+        kf::Sprite* button = battle->spellButton(0);
+        EXPECT_EQ(magicState[3], c.low ? 0 : 1) << c.what;
+        EXPECT_EQ(button->getChildByTag(2)->isVisible(), c.low) << c.what;
+        EXPECT_EQ(button->getChildByTag(4)->isVisible(), c.crystal) << c.what;
+        EXPECT_EQ(glow(0)->isVisible(), c.glow) << c.what;
+        endScene();
+    }
+}
+
+TEST_F(BattleSceneTest, RefillButtonFillsTheManaForACrystalAndShowsWhatItCost)
+{
+    Data* d = Data::getInstance();
+    d->stage = 5;
+    d->crystals = 3;
+    start();
+    battle->castle->mp = 20;
+    battle->castle->checkMp();
+    ASSERT_TRUE(battle->addManaButton->isEnabled());
+    const size_t before = battle->addManaButton->getChildrenCount();
+    tap(Vec2(47, 47));
+    EXPECT_FLOAT_EQ(battle->castle->mp, kMaxMana);
+    EXPECT_EQ(d->crystals, 2);
+    EXPECT_TRUE(std::filesystem::exists(savePath()));
+    EXPECT_EQ(magicState[3], 1);
+    EXPECT_FALSE(battle->spellButton(0)->getChildByTag(2)->isVisible());
+    // The price rises from the button and goes.
+    ASSERT_EQ(battle->addManaButton->getChildrenCount(), before + 2);
+    std::vector<kf::Ref<kf::Node>> price(battle->addManaButton->getChildren().end() - 2,
+                                         battle->addManaButton->getChildren().end());
+    auto* minus = dynamic_cast<kf::Label*>(price[1].get());
+    ASSERT_NE(minus, nullptr);
+    EXPECT_EQ(minus->getString(), "-1");
+    EXPECT_EQ(price[0]->getPosition(), Vec2(28, 70));
+    EXPECT_EQ(price[1]->getPosition(), Vec2(66, 70));
+    advance(1.05);
+    EXPECT_EQ(battle->addManaButton->getChildrenCount(), before);
+    EXPECT_NEAR(price[0]->getPositionY(), 120, 0.01);
+    EXPECT_NEAR(price[1]->getPositionY(), 120, 0.01);
+    // Full mana: nothing more to refill.
+    EXPECT_FALSE(battle->addManaButton->isEnabled());
 }
 
 TEST_F(BattleSceneTest, DraggingAnAimedSpellOutOfTheWindowCancelsIt)
@@ -288,6 +380,79 @@ TEST_F(BattleSceneTest, RainOfFireFallsForOnePointNineSecondsAndHitsEachMonsterO
     advance(1.0);
     EXPECT_FLOAT_EQ(early->hp, kMonsterHp - hit);
     EXPECT_FLOAT_EQ(late->hp, kMonsterHp - hit);
+}
+
+TEST_F(BattleSceneTest, CastSpendsTheManaTestedWhenTheTouchBegan)
+{
+    start();
+    readySpells();
+    Enemy* m = heldMonster(Vec2(400, 240));
+    touchBegin(slotPos(0));
+    ASSERT_NE(battle->magicFormation, nullptr);
+    battle->castle->mp = 20;  // spent elsewhere while the spell is aimed
+    touchMove(Vec2(400, 240));
+    touchEnd(Vec2(400, 240));
+    EXPECT_FLOAT_EQ(battle->castle->mp, 20 - 60);
+    EXPECT_EQ(magicState[0], 0);
+    advance(0.5);
+    EXPECT_FLOAT_EQ(m->hp, kMonsterHp - 75);
+}
+
+TEST_F(BattleSceneTest, DropsFallFromTheUpperLeftOntoTheSpellsPattern)
+{
+    struct Case {
+        int slot, row;
+        bool rain;
+        std::vector<Vec2> points;  // around the finger at (400, 240); none for the rain
+    };
+    const Case cases[] = {
+        {0, 1, false, {Vec2(400, 240)}},
+        {0, 2, false, {Vec2(400, 265), Vec2(450, 215), Vec2(350, 215)}},
+        {1, 5, false, {Vec2(400, 265), Vec2(450, 215), Vec2(350, 215)}},
+        {0, 3, true, {}},
+    };
+    for (const Case& c : cases) {
+        Data::getInstance()->equipped[size_t(c.slot) + 1] = c.row;
+        start();
+        readySpells();
+        std::vector<Vec2> points = c.points;
+        if (c.rain) {
+            // Eighteen points over the field, x drawn before y.
+            srand48(77);
+            for (int k = 0; k < 18; ++k) {
+                const double x = 200 + 540 * drand48();
+                points.emplace_back(float(x), float(100 + 300 * drand48()));
+            }
+        }
+        touchBegin(slotPos(c.slot));
+        touchMove(Vec2(400, 240));
+        srand48(77);
+        touchEnd(Vec2(400, 240));
+        const auto& drops = battle->magicBatch->getChildren();
+        ASSERT_EQ(drops.size(), points.size()) << c.row;
+        for (size_t k = 0; k < points.size(); ++k) {
+            EXPECT_NEAR(drops[k]->getPositionX(), points[k].x - 800, 0.01) << c.row << " #" << k;
+            EXPECT_NEAR(drops[k]->getPositionY(), points[k].y + 800, 0.01) << c.row << " #" << k;
+            EXPECT_FLOAT_EQ(drops[k]->getRotation(), -25) << c.row;
+        }
+        EXPECT_EQ(drops.back()->getTag(), c.slot == 0 ? 100 : 101) << c.row;
+        // The first drop lands on its point upright.
+        const std::vector<kf::Ref<kf::Node>> falling(drops.begin(), drops.end());
+        const kf::Ref<kf::Node> first = falling.front();
+        advance(0.25);
+        EXPECT_NEAR(first->getPositionX(), points[0].x, 0.01) << c.row;
+        EXPECT_NEAR(first->getPositionY(), points[0].y, 0.01) << c.row;
+        EXPECT_FLOAT_EQ(first->getRotation(), 0) << c.row;
+        // Fire leaves a crater where a drop lands; ice leaves none.
+        size_t craters = 0;
+        for (const auto& n : battle->magicBatch->getChildren())
+            if (std::find(falling.begin(), falling.end(), n) == falling.end() &&
+                n->getPosition() == points[0])
+                ++craters;
+        EXPECT_EQ(craters, c.slot == 0 ? 1u : 0u) << c.row;
+        endScene();
+        Data::getInstance()->equipped = {0, 1, 4, 7, 0};
+    }
 }
 
 TEST_F(BattleSceneTest, ChestDropIsCappedAtTenPerBattle)
