@@ -8,11 +8,29 @@
 #include "engine/core/Log.h"
 #include "engine/core/Notifications.h"
 #include "engine/scene/Director.h"
+#include "game/app/AppDelegate.h"
 
 namespace {
 
 RendererHooks g_hooks;
 bool g_launched = false;
+
+// The first surface: the application object starts (design resolution, frame
+// interval, the splash).
+void launchApplication(int, int)
+{
+    AppDelegate::getInstance()->applicationDidFinishLaunching();
+}
+
+// A new surface after the old graphics context was lost. Our textures keep
+// their decoded pixels and upload themselves again on first use with a new
+// render context, so nothing is reloaded here; what changes is the surface,
+// whose size sets the viewport (scale and letterbox) of the design area.
+void restoreGraphics(int width, int height)
+{
+    kf::Director::getInstance()->setFrameSize(kf::Size(static_cast<float>(width), static_cast<float>(height)));
+    kf::log("graphics context recreated at %dx%d", width, height);
+}
 
 }  // namespace
 
@@ -22,10 +40,12 @@ void setRendererHooks(RendererHooks hooks)
 }
 
 // Library load: makes the JNI platform current; it keeps the VM for every
-// later call into the platform side. Reports JNI 1.4.
+// later call into the platform side. Hands the renderer initialisation to the
+// application object. Reports JNI 1.4.
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
 {
     Platform::install(std::make_unique<JniPlatform>(vm));
+    setRendererHooks({launchApplication, restoreGraphics});
     return JNI_VERSION_1_4;
 }
 

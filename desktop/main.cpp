@@ -24,6 +24,7 @@
 #include "engine/ui/Gallery.h"
 #include "engine/ui/SceneRegistry.h"
 #include "desktop/SandboxScene.h"
+#include "game/app/AppDelegate.h"
 #include "game/net/Platform.h"
 #include "game/net/httpHelper.h"
 #include "game/state/ConfigCheck.h"
@@ -34,6 +35,9 @@ constexpr int kDesignWidth = 800;
 constexpr int kDesignHeight = 480;
 // The scene `make run` opens until the game registers its own.
 constexpr const char* kDefaultScene = "gallery";
+// The real start: the application object launches (the splash, then where
+// the scene flow leads) and hears of the window going to the background.
+constexpr const char* kGameScene = "game";
 
 struct Options {
     bool headless = false;
@@ -172,7 +176,9 @@ void registerScenes()
 // The window, its renderer and the mapping of mouse and keys to the engine.
 class Host {
 public:
-    explicit Host(const Options& o) : options_(o) {}
+    // `app`: the application object to tell of background and foreground;
+    // without one the host pauses the loop and the music itself.
+    Host(const Options& o, AppDelegate* app) : options_(o), app_(app) {}
     ~Host()
     {
         renderer_.reset();
@@ -255,6 +261,10 @@ private:
     {
         if (background_) return;
         background_ = true;
+        if (app_) {
+            app_->applicationDidEnterBackground();
+            return;
+        }
         kf::Director::getInstance()->pause();
         kf::Audio::getInstance()->pauseMusic();
     }
@@ -263,6 +273,10 @@ private:
     {
         if (!background_) return;
         background_ = false;
+        if (app_) {
+            app_->applicationWillEnterForeground();
+            return;
+        }
         kf::Director::getInstance()->resume();
         kf::Audio::getInstance()->resumeMusic();
     }
@@ -333,6 +347,7 @@ private:
     }
 
     Options options_;
+    AppDelegate* app_ = nullptr;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<kf::Renderer> renderer_;
     bool quit_ = false;
@@ -391,8 +406,9 @@ int main(int argc, char** argv)
     director->setAnimationInterval(1.0f / 60);
 
     registerScenes();
-    if (!kf::SceneRegistry::getInstance()->has(options.scene)) {
-        std::fprintf(stderr, "keepfire: unknown scene '%s'; known scenes:", options.scene.c_str());
+    const bool game = options.scene == kGameScene;
+    if (!game && !kf::SceneRegistry::getInstance()->has(options.scene)) {
+        std::fprintf(stderr, "keepfire: unknown scene '%s'; known scenes: %s", options.scene.c_str(), kGameScene);
         for (auto& n : kf::SceneRegistry::getInstance()->names()) std::fprintf(stderr, " %s", n.c_str());
         std::fprintf(stderr, "\n");
         SDL_Quit();
@@ -401,9 +417,12 @@ int main(int argc, char** argv)
 
     int status = 0;
     {
-        Host host(options);
+        Host host(options, game ? AppDelegate::getInstance() : nullptr);
         if (!host.open()) {
             status = 1;
+        } else if (game) {
+            AppDelegate::getInstance()->applicationDidFinishLaunching();
+            host.run();
         } else if (kf::Ref<kf::Scene> scene = kf::SceneRegistry::getInstance()->create(options.scene)) {
             director->runWithScene(scene);
             host.run();
