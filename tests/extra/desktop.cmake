@@ -21,6 +21,21 @@ if(TARGET keepfire)
   # header is printed only when the run succeeded.
   set_tests_properties(keepfire_headless_gallery_screenshot PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
     PASS_REGULAR_EXPRESSION "89504e470d0a1a0a0000000d4948445200000320000001e0")
+  # The real start: the splash gives way after 3 s (frame 180), and with no
+  # Start menu in the game yet it says so and stays; one frame earlier it is
+  # still waiting.
+  foreach(frames 179 181)
+    add_test(NAME keepfire_headless_game_start_${frames}
+             COMMAND sh -c "\"$0\" --headless --scene game --frames ${frames} --data-dir \"$1\" 2>&1; echo \"exit code $?\""
+                     $<TARGET_FILE:keepfire> ${kf_desktop_data})
+    set_tests_properties(keepfire_headless_game_start_${frames} PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")
+  endforeach()
+  set_tests_properties(keepfire_headless_game_start_181 PROPERTIES
+    PASS_REGULAR_EXPRESSION "no start menu scene yet: staying here.*exit code 0\n"
+    FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error")
+  set_tests_properties(keepfire_headless_game_start_179 PROPERTIES
+    PASS_REGULAR_EXPRESSION "exit code 0\n"
+    FAIL_REGULAR_EXPRESSION "no start menu scene yet|Sanitizer|runtime error")
   # The battle scene runs headless for 4 s and reports its start; stage 1
   # pauses for its first lesson on the way, stage 30 fights on.
   foreach(stage 1 30)
