@@ -15,3 +15,8 @@ struct RendererHooks {
 };
 
 void setRendererHooks(RendererHooks hooks);
+// The hooks in use.
+RendererHooks rendererHooks();
+// What the library-load step installs: `launch` starts the application
+// object, `restore` fits the viewport to the new surface.
+RendererHooks applicationRendererHooks();

@@ -28,7 +28,8 @@ void launchApplication(int, int)
 // whose size sets the viewport (scale and letterbox) of the design area.
 void restoreGraphics(int width, int height)
 {
-    kf::Director::getInstance()->setFrameSize(kf::Size(static_cast<float>(width), static_cast<float>(height)));
+    kf::Director::getInstance()->setFrameSize(
+        kf::Size(static_cast<float>(width), static_cast<float>(height)));
     kf::log("graphics context recreated at %dx%d", width, height);
 }
 
@@ -39,13 +40,23 @@ void setRendererHooks(RendererHooks hooks)
     g_hooks = hooks;
 }
 
+RendererHooks rendererHooks()
+{
+    return g_hooks;
+}
+
+RendererHooks applicationRendererHooks()
+{
+    return {launchApplication, restoreGraphics};
+}
+
 // Library load: makes the JNI platform current; it keeps the VM for every
 // later call into the platform side. Hands the renderer initialisation to the
 // application object. Reports JNI 1.4.
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
 {
     Platform::install(std::make_unique<JniPlatform>(vm));
-    setRendererHooks({launchApplication, restoreGraphics});
+    setRendererHooks(applicationRendererHooks());
     return JNI_VERSION_1_4;
 }
 

@@ -207,6 +207,38 @@ TEST_F(JniTest, RendererInitStartsTheApplicationOnceThenRestores)
     setRendererHooks({});
 }
 
+// The library's own hooks: the launch runs the application object's start,
+// a later surface refits the viewport. Two surfaces, so the second one is a
+// restore however this case is run.
+TEST_F(JniTest, RendererInitThroughTheLibrarysHooksLaunchesAndRefitsTheViewport)
+{
+    const RendererHooks app = applicationRendererHooks();
+    EXPECT_EQ(JNI_OnLoad(g_vm, nullptr), 0x00010004);
+    EXPECT_EQ(rendererHooks().launch, app.launch);
+    EXPECT_EQ(rendererHooks().restore, app.restore);
+
+    kf::Director* director = kf::Director::getInstance();
+    director->setDesignResolutionSize(kf::Size(320, 240));
+    director->setAnimationInterval(0.5f);
+    app.launch(1280, 720);
+    EXPECT_EQ(director->getWinSize(), kf::Size(800, 480));
+    EXPECT_FLOAT_EQ(director->getAnimationInterval(), 1.0f / 60);
+    EXPECT_NE(director->getRunningScene(), nullptr);
+
+    jclass renderer = testClass("com/vostrelin/qel/QelRenderer");
+    ASSERT_NE(renderer, nullptr);
+    jmethodID init = g_env->GetStaticMethodID(renderer, "nativeInit", "(II)V");
+    for (int width : {1024, 1920}) {
+        g_env->CallStaticVoidMethod(renderer, init, width, width == 1920 ? 1080 : 600);
+        ASSERT_FALSE(g_env->ExceptionCheck());
+    }
+    EXPECT_EQ(director->getFrameSize(), kf::Size(1920, 1080));
+    EXPECT_FLOAT_EQ(director->getContentScale(), 2.25f);
+    EXPECT_EQ(count("graphics context recreated at 1920x1080"), 1);
+    setRendererHooks({});
+    director->reset();
+}
+
 // ---- the full platform side ----
 
 TEST_F(JniTest, FullIdentityGettersAskAFreshInstanceEachTime)
