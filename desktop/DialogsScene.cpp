@@ -14,6 +14,11 @@
 // `dialogs-story`. The battle pauses and the dialog opens after 0.5 s; its
 // buttons work as in the game (a new battle, the Start menu and the upgrade
 // screen as far as the game has them).
+//
+// `--scene dialogs-roulette`: the daily roulette over a plain layer, opened
+// as the Start menu opens it; its close button does what the Start menu's
+// does and the wheel comes back 2 s later. Headless runs press the start
+// button once 1 s after it opens.
 #include <SDL.h>
 
 #include <string>
@@ -150,6 +155,64 @@ kf::Ref<kf::Scene> createDialogsScene()
     return scene;
 }
 
+// ---- The roulette ----------------------------------------------------------
+
+class RouletteStage : public kf::Layer {
+public:
+    static kf::Ref<RouletteStage> create() { return kf::makeInit<RouletteStage>(); }
+
+    bool init() override
+    {
+        if (!Layer::init()) return false;
+        iniHelper::getInstance();
+        addChild(kf::LayerColor::create({40, 52, 70, 255}), 0);
+        return true;
+    }
+
+    void start(DialogLayer* dialog)
+    {
+        dialog_ = dialog;
+        open(0);
+    }
+
+private:
+    void open(float)
+    {
+        if (!dialog_ || dialog_->roulettePanel) return;
+        dialog_->doDialogRoulette(this, menuHandler(&RouletteStage::closeRoulette));
+        if (headless_) scheduleOnce(&RouletteStage::autoSpin, 1.0f);
+    }
+
+    void autoSpin(float)
+    {
+        if (dialog_ && dialog_->roulettePanel) dialog_->toKSCJ(nullptr);
+    }
+
+    // What the Start menu's close handler does to the dialog layer.
+    void closeRoulette(kf::Object*)
+    {
+        Data::getInstance()->playEffect(1);
+        if (dialog_->roulettePanel) dialog_->roulettePanel->removeFromParent();
+        dialog_->dimmer->setVisible(false);
+        scheduleOnce(&RouletteStage::open, 2.0f);
+    }
+
+    const bool headless_ = SDL_WasInit(SDL_INIT_VIDEO) == 0;
+    kf::WeakRef<DialogLayer> dialog_;
+};
+
+kf::Ref<kf::Scene> createRouletteScene()
+{
+    kf::Ref<kf::Scene> scene = kf::Scene::create();
+    kf::Ref<RouletteStage> stage = RouletteStage::create();
+    kf::Ref<DialogLayer> dialog = DialogLayer::create();
+    if (!scene || !stage || !dialog) return nullptr;
+    scene->addChild(stage, 0);
+    scene->addChild(dialog, 1);
+    stage->start(dialog.get());
+    return scene;
+}
+
 // ---- The battle's dialogs -------------------------------------------------
 
 enum class BattleDialog { Pause, Victory, VictoryNoChest, Defeat, Qte, Story };
@@ -244,6 +307,7 @@ kf::Ref<kf::Scene> createBattleDialogScene(BattleDialog which)
 const bool registered = [] {
     auto* scenes = kf::SceneRegistry::getInstance();
     scenes->add("dialogs", createDialogsScene);
+    scenes->add("dialogs-roulette", createRouletteScene);
     const std::pair<const char*, BattleDialog> battleDialogs[] = {
         {"dialogs-pause", BattleDialog::Pause},
         {"dialogs-victory", BattleDialog::Victory},

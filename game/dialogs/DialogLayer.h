@@ -10,7 +10,8 @@
 //
 // One source file per dialog family: DialogLayer.cpp (the frame: dimmer,
 // touch mask, question, toast), DialogBattle.cpp (the battle's dialogs),
-// DialogDraw.cpp (the treasure-chest draw).
+// DialogDraw.cpp (the treasure-chest draw), DialogRoulette.cpp (the daily
+// roulette).
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -194,4 +195,25 @@ public:
     std::vector<std::vector<std::vector<int>>> shopPrices;
     kf::WeakRef<kf::Menu> shopMenu;
     int shopPage = 0;
+
+    // Roulette
+    // The daily wheel (DialogRoulette.cpp). The close button calls
+    // closeHandler on receiver; the highlight steps from actions on
+    // roulettePanel, so removing the panel ends a spin.
+    void doDialogRoulette(kf::Object* receiver, MenuHandler closeHandler);
+    void toKSCJ(kf::Object* sender);
+    void toRouletteRotate();
+    void getJL();
+    void removeYanHuo(kf::Node* firework);
+    // The start button's caption: dialogTexts[text].
+    void setRouletteCaption(int text);
+    // The prize cell for a draw r from 0 to 1 (57 % coins ... 2 % hero card).
+    static int roulettePrize(float r);
+    // The wait after step `steps` of a spin of `target` steps: 0.1 s, then
+    // longer over the last six waits (up to 0.5 s).
+    static float rouletteStepDelay(int steps, int target);
 };
+
+// The roulette's eight prize cells: x, y inside the panel, reward id, amount.
+constexpr int kRouletteCells = 8;
+extern const float pListR[kRouletteCells][4];
