@@ -143,10 +143,13 @@ private:
     kf::Ref<kf::Label> title_;
 };
 
-kf::Ref<kf::Scene> createDialogsScene()
+// A scene of the stage layer with a dialog layer above it; the stage starts
+// its dialog at once.
+template <class StageLayer>
+kf::Ref<kf::Scene> createStageScene()
 {
     kf::Ref<kf::Scene> scene = kf::Scene::create();
-    kf::Ref<DialogsStage> stage = DialogsStage::create();
+    kf::Ref<StageLayer> stage = StageLayer::create();
     kf::Ref<DialogLayer> dialog = DialogLayer::create();
     if (!scene || !stage || !dialog) return nullptr;
     scene->addChild(stage, 0);
@@ -200,18 +203,6 @@ private:
     const bool headless_ = SDL_WasInit(SDL_INIT_VIDEO) == 0;
     kf::WeakRef<DialogLayer> dialog_;
 };
-
-kf::Ref<kf::Scene> createRouletteScene()
-{
-    kf::Ref<kf::Scene> scene = kf::Scene::create();
-    kf::Ref<RouletteStage> stage = RouletteStage::create();
-    kf::Ref<DialogLayer> dialog = DialogLayer::create();
-    if (!scene || !stage || !dialog) return nullptr;
-    scene->addChild(stage, 0);
-    scene->addChild(dialog, 1);
-    stage->start(dialog.get());
-    return scene;
-}
 
 // ---- The battle's dialogs -------------------------------------------------
 
@@ -306,8 +297,8 @@ kf::Ref<kf::Scene> createBattleDialogScene(BattleDialog which)
 
 const bool registered = [] {
     auto* scenes = kf::SceneRegistry::getInstance();
-    scenes->add("dialogs", createDialogsScene);
-    scenes->add("dialogs-roulette", createRouletteScene);
+    scenes->add("dialogs", createStageScene<DialogsStage>);
+    scenes->add("dialogs-roulette", createStageScene<RouletteStage>);
     const std::pair<const char*, BattleDialog> battleDialogs[] = {
         {"dialogs-pause", BattleDialog::Pause},
         {"dialogs-victory", BattleDialog::Victory},

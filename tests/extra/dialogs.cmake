@@ -16,3 +16,15 @@ if(TARGET keepfire)
       FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error")
   endforeach()
 endif()
+
+# The roulette over a plain layer: the headless run presses the start button
+# once; the first spin ends and the save record is written.
+if(TARGET keepfire)
+  add_test(NAME keepfire_headless_dialogs_roulette
+           COMMAND sh -c "rm -rf \"$1\" && \"$0\" --headless --scene dialogs-roulette --frames 600 --data-dir \"$1\" 2>&1 && test -f \"$1/rec.qel\" && echo roulette saved"
+                   $<TARGET_FILE:keepfire> ${CMAKE_BINARY_DIR}/dialogs-test-data-roulette)
+  set_tests_properties(keepfire_headless_dialogs_roulette PROPERTIES
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
+    PASS_REGULAR_EXPRESSION "roulette saved"
+    FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error")
+endif()
