@@ -14,11 +14,17 @@
 // `dialogs-story`. The battle pauses and the dialog opens after 0.5 s; its
 // buttons work as in the game (a new battle, the Start menu and the upgrade
 // screen as far as the game has them).
+//
+// `--scene dialogs-signin`: the daily sign-in calendar for today over a plain
+// layer, with the save's count of sign-ins. Claiming saves and asks for the
+// upgrade screen (which stays put while the game has none); the top left shows
+// the purse and the count. Headless runs claim after 3 s.
 #include <SDL.h>
 
 #include <string>
 
 #include "desktop/SandboxScene.h"
+#include "engine/core/Clock.h"
 #include "engine/render/Label.h"
 #include "engine/render/LayerColor.h"
 #include "engine/scene/Director.h"
@@ -150,6 +156,66 @@ kf::Ref<kf::Scene> createDialogsScene()
     return scene;
 }
 
+// ---- The daily sign-in ------------------------------------------------------
+
+class SignInStage : public kf::Layer {
+public:
+    static kf::Ref<SignInStage> create() { return kf::makeInit<SignInStage>(); }
+
+    bool init() override
+    {
+        if (!Layer::init()) return false;
+        iniHelper::getInstance();
+        kf::Size win = kf::Director::getInstance()->getWinSize();
+        addChild(kf::LayerColor::create({40, 52, 70, 255}), 0);
+        status_ = kf::Label::create("", "Marker Felt", 18);
+        status_->setHorizontalAlignment(kf::TextHAlignment::Left);
+        status_->setAnchorPoint({0, 1});
+        status_->setPosition(12, win.height - 12);
+        addChild(status_, 1);
+        showStatus(0);
+        schedule(&SignInStage::showStatus, 0.5f);
+        return true;
+    }
+
+    void start(DialogLayer* dialog)
+    {
+        dialog_ = dialog;
+        dialog->doDialogSignIn(kf::WallClock::format("%Y%m%d"));
+        if (SDL_WasInit(SDL_INIT_VIDEO) == 0) scheduleOnce(&SignInStage::autoClaim, 3);
+    }
+
+private:
+    void autoClaim(float)
+    {
+        DialogLayer* dialog = dialog_.get();
+        if (dialog && dialog->signInButton) dialog->toSignIn(dialog->signInButton.get());
+    }
+
+    void showStatus(float)
+    {
+        Data* data = Data::getInstance();
+        status_->setString("coins " + std::to_string(data->coins) + "  crystals " +
+                           std::to_string(data->crystals) + "\nsign-ins " + std::to_string(data->signInDays) +
+                           "  last " + std::to_string(data->lastSignInDate));
+    }
+
+    kf::WeakRef<DialogLayer> dialog_;
+    kf::Ref<kf::Label> status_;
+};
+
+kf::Ref<kf::Scene> createSignInScene()
+{
+    kf::Ref<kf::Scene> scene = kf::Scene::create();
+    kf::Ref<SignInStage> stage = SignInStage::create();
+    kf::Ref<DialogLayer> dialog = DialogLayer::create();
+    if (!scene || !stage || !dialog) return nullptr;
+    scene->addChild(stage, 0);
+    scene->addChild(dialog, 1);
+    stage->start(dialog.get());
+    return scene;
+}
+
 // ---- The battle's dialogs -------------------------------------------------
 
 enum class BattleDialog { Pause, Victory, VictoryNoChest, Defeat, Qte, Story };
@@ -244,6 +310,7 @@ kf::Ref<kf::Scene> createBattleDialogScene(BattleDialog which)
 const bool registered = [] {
     auto* scenes = kf::SceneRegistry::getInstance();
     scenes->add("dialogs", createDialogsScene);
+    scenes->add("dialogs-signin", createSignInScene);
     const std::pair<const char*, BattleDialog> battleDialogs[] = {
         {"dialogs-pause", BattleDialog::Pause},
         {"dialogs-victory", BattleDialog::Victory},
