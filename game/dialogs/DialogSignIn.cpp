@@ -55,10 +55,13 @@ Ref<Node> cellReward(int id)
     return makeRewardPicture(id, 0, false);
 }
 
+// The cell's texts are in the dialog's dark ink, so they read on the
+// parchment cell.
 Ref<Sprite> makeCell(const ConfigRow& row)
 {
     Ref<Sprite> cell = Sprite::create("di15.png");
     Ref<Label> caption = Label::create(row[4], "Marker Felt", 14);
+    caption->setColor(kDialogTextColor);
     caption->setPosition(34, 93);
     cell->addChild(caption);
     Ref<Sprite> slot = Sprite::create("box.png");
@@ -68,6 +71,7 @@ Ref<Sprite> makeCell(const ConfigRow& row)
     slot->addChild(reward);
     cell->addChild(slot);
     Ref<Label> amount = Label::create("x" + row[3], "Marker Felt", 16);
+    amount->setColor(kDialogTextColor);
     amount->setPosition(34, 13);
     cell->addChild(amount);
     return cell;

@@ -190,6 +190,7 @@ TEST_P(SignInClaim, DoubleTapGrantsTheRowOnceCountsSavesAndRebuildsTheUpgradeScr
     dialog->toSignIn(dialog->signInButton.get());  // a late call from elsewhere
     EXPECT_EQ(data->coins, c.coins);
     EXPECT_EQ(data->crystals, c.crystals);
+    EXPECT_FALSE(dialog->drawPanel) << "no further row is claimed";
     int items = 0;
     for (auto& slot : data->bag)
         if (slot[0] != -1) items += slot[1];
