@@ -48,6 +48,37 @@ bool openCentreChest(DialogLayer* dialog)
     return true;
 }
 
+// The plain backdrop of a stage over which a dialog plays, with a text at the
+// top left (clear of the dialogs at the centre). Loads the configuration and
+// save record, as the Start menu does.
+kf::Ref<kf::Label> addBackdrop(kf::Layer* stage, float fontSize)
+{
+    iniHelper::getInstance();
+    kf::Size win = kf::Director::getInstance()->getWinSize();
+    stage->addChild(kf::LayerColor::create({40, 52, 70, 255}), 0);
+    kf::Ref<kf::Label> text = kf::Label::create("", "Marker Felt", fontSize);
+    text->setHorizontalAlignment(kf::TextHAlignment::Left);
+    text->setAnchorPoint({0, 1});
+    text->setPosition(12, win.height - 12);
+    stage->addChild(text, 1);
+    return text;
+}
+
+// A scene of the stage with a dialog layer above it; the stage starts once
+// both are in.
+template <class Stage>
+kf::Ref<kf::Scene> stageWithDialogs()
+{
+    kf::Ref<kf::Scene> scene = kf::Scene::create();
+    kf::Ref<Stage> stage = Stage::create();
+    kf::Ref<DialogLayer> dialog = DialogLayer::create();
+    if (!scene || !stage || !dialog) return nullptr;
+    scene->addChild(stage, 0);
+    scene->addChild(dialog, 1);
+    stage->start(dialog.get());
+    return scene;
+}
+
 class DialogsStage : public kf::Layer {
 public:
     static kf::Ref<DialogsStage> create() { return kf::makeInit<DialogsStage>(); }
@@ -55,15 +86,7 @@ public:
     bool init() override
     {
         if (!Layer::init()) return false;
-        iniHelper::getInstance();  // configuration and save record, as the Start menu loads them
-        kf::Size win = kf::Director::getInstance()->getWinSize();
-        addChild(kf::LayerColor::create({40, 52, 70, 255}), 0);
-        // Top left, clear of the draw's base at the centre.
-        title_ = kf::Label::create("", "Marker Felt", 20);
-        title_->setHorizontalAlignment(kf::TextHAlignment::Left);
-        title_->setAnchorPoint({0, 1});
-        title_->setPosition(12, win.height - 12);
-        addChild(title_, 1);
+        title_ = addBackdrop(this, 20);
         showPurse();
         return true;
     }
@@ -144,18 +167,6 @@ private:
     kf::Ref<kf::Label> title_;
 };
 
-kf::Ref<kf::Scene> createDialogsScene()
-{
-    kf::Ref<kf::Scene> scene = kf::Scene::create();
-    kf::Ref<DialogsStage> stage = DialogsStage::create();
-    kf::Ref<DialogLayer> dialog = DialogLayer::create();
-    if (!scene || !stage || !dialog) return nullptr;
-    scene->addChild(stage, 0);
-    scene->addChild(dialog, 1);
-    stage->start(dialog.get());
-    return scene;
-}
-
 // ---- The daily sign-in ------------------------------------------------------
 
 class SignInStage : public kf::Layer {
@@ -165,14 +176,7 @@ public:
     bool init() override
     {
         if (!Layer::init()) return false;
-        iniHelper::getInstance();
-        kf::Size win = kf::Director::getInstance()->getWinSize();
-        addChild(kf::LayerColor::create({40, 52, 70, 255}), 0);
-        status_ = kf::Label::create("", "Marker Felt", 18);
-        status_->setHorizontalAlignment(kf::TextHAlignment::Left);
-        status_->setAnchorPoint({0, 1});
-        status_->setPosition(12, win.height - 12);
-        addChild(status_, 1);
+        status_ = addBackdrop(this, 18);
         showStatus(0);
         schedule(&SignInStage::showStatus, 0.5f);
         return true;
@@ -203,18 +207,6 @@ private:
     kf::WeakRef<DialogLayer> dialog_;
     kf::Ref<kf::Label> status_;
 };
-
-kf::Ref<kf::Scene> createSignInScene()
-{
-    kf::Ref<kf::Scene> scene = kf::Scene::create();
-    kf::Ref<SignInStage> stage = SignInStage::create();
-    kf::Ref<DialogLayer> dialog = DialogLayer::create();
-    if (!scene || !stage || !dialog) return nullptr;
-    scene->addChild(stage, 0);
-    scene->addChild(dialog, 1);
-    stage->start(dialog.get());
-    return scene;
-}
 
 // ---- The battle's dialogs -------------------------------------------------
 
@@ -309,8 +301,8 @@ kf::Ref<kf::Scene> createBattleDialogScene(BattleDialog which)
 
 const bool registered = [] {
     auto* scenes = kf::SceneRegistry::getInstance();
-    scenes->add("dialogs", createDialogsScene);
-    scenes->add("dialogs-signin", createSignInScene);
+    scenes->add("dialogs", stageWithDialogs<DialogsStage>);
+    scenes->add("dialogs-signin", stageWithDialogs<SignInStage>);
     const std::pair<const char*, BattleDialog> battleDialogs[] = {
         {"dialogs-pause", BattleDialog::Pause},
         {"dialogs-victory", BattleDialog::Victory},
