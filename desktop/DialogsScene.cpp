@@ -19,11 +19,17 @@
 // as the Start menu opens it; its close button does what the Start menu's
 // does and the wheel comes back 2 s later. Headless runs press the start
 // button once 1 s after it opens.
+//
+// `--scene dialogs-signin`: the daily sign-in calendar for today over a plain
+// layer, with the save's count of sign-ins. Claiming saves and asks for the
+// upgrade screen (which stays put while the game has none); the top left shows
+// the purse and the count. Headless runs claim after 3 s.
 #include <SDL.h>
 
 #include <string>
 
 #include "desktop/SandboxScene.h"
+#include "engine/core/Clock.h"
 #include "engine/render/Label.h"
 #include "engine/render/LayerColor.h"
 #include "engine/scene/Director.h"
@@ -47,6 +53,37 @@ bool openCentreChest(DialogLayer* dialog)
     return true;
 }
 
+// The plain backdrop of a stage over which a dialog plays, with a text at the
+// top left (clear of the dialogs at the centre). Loads the configuration and
+// save record, as the Start menu does.
+kf::Ref<kf::Label> addBackdrop(kf::Layer* stage, float fontSize)
+{
+    iniHelper::getInstance();
+    kf::Size win = kf::Director::getInstance()->getWinSize();
+    stage->addChild(kf::LayerColor::create({40, 52, 70, 255}), 0);
+    kf::Ref<kf::Label> text = kf::Label::create("", "Marker Felt", fontSize);
+    text->setHorizontalAlignment(kf::TextHAlignment::Left);
+    text->setAnchorPoint({0, 1});
+    text->setPosition(12, win.height - 12);
+    stage->addChild(text, 1);
+    return text;
+}
+
+// A scene of the stage with a dialog layer above it; the stage starts once
+// both are in.
+template <class Stage>
+kf::Ref<kf::Scene> stageWithDialogs()
+{
+    kf::Ref<kf::Scene> scene = kf::Scene::create();
+    kf::Ref<Stage> stage = Stage::create();
+    kf::Ref<DialogLayer> dialog = DialogLayer::create();
+    if (!scene || !stage || !dialog) return nullptr;
+    scene->addChild(stage, 0);
+    scene->addChild(dialog, 1);
+    stage->start(dialog.get());
+    return scene;
+}
+
 class DialogsStage : public kf::Layer {
 public:
     static kf::Ref<DialogsStage> create() { return kf::makeInit<DialogsStage>(); }
@@ -54,15 +91,7 @@ public:
     bool init() override
     {
         if (!Layer::init()) return false;
-        iniHelper::getInstance();  // configuration and save record, as the Start menu loads them
-        kf::Size win = kf::Director::getInstance()->getWinSize();
-        addChild(kf::LayerColor::create({40, 52, 70, 255}), 0);
-        // Top left, clear of the draw's base at the centre.
-        title_ = kf::Label::create("", "Marker Felt", 20);
-        title_->setHorizontalAlignment(kf::TextHAlignment::Left);
-        title_->setAnchorPoint({0, 1});
-        title_->setPosition(12, win.height - 12);
-        addChild(title_, 1);
+        title_ = addBackdrop(this, 20);
         showPurse();
         return true;
     }
@@ -143,20 +172,46 @@ private:
     kf::Ref<kf::Label> title_;
 };
 
-// A scene of the stage layer with a dialog layer above it; the stage starts
-// its dialog at once.
-template <class StageLayer>
-kf::Ref<kf::Scene> createStageScene()
-{
-    kf::Ref<kf::Scene> scene = kf::Scene::create();
-    kf::Ref<StageLayer> stage = StageLayer::create();
-    kf::Ref<DialogLayer> dialog = DialogLayer::create();
-    if (!scene || !stage || !dialog) return nullptr;
-    scene->addChild(stage, 0);
-    scene->addChild(dialog, 1);
-    stage->start(dialog.get());
-    return scene;
-}
+// ---- The daily sign-in ------------------------------------------------------
+
+class SignInStage : public kf::Layer {
+public:
+    static kf::Ref<SignInStage> create() { return kf::makeInit<SignInStage>(); }
+
+    bool init() override
+    {
+        if (!Layer::init()) return false;
+        status_ = addBackdrop(this, 18);
+        showStatus(0);
+        schedule(&SignInStage::showStatus, 0.5f);
+        return true;
+    }
+
+    void start(DialogLayer* dialog)
+    {
+        dialog_ = dialog;
+        dialog->doDialogSignIn(kf::WallClock::format("%Y%m%d"));
+        if (SDL_WasInit(SDL_INIT_VIDEO) == 0) scheduleOnce(&SignInStage::autoClaim, 3);
+    }
+
+private:
+    void autoClaim(float)
+    {
+        DialogLayer* dialog = dialog_.get();
+        if (dialog && dialog->signInButton) dialog->toSignIn(dialog->signInButton.get());
+    }
+
+    void showStatus(float)
+    {
+        Data* data = Data::getInstance();
+        status_->setString("coins " + std::to_string(data->coins) + "  crystals " +
+                           std::to_string(data->crystals) + "\nsign-ins " + std::to_string(data->signInDays) +
+                           "  last " + std::to_string(data->lastSignInDate));
+    }
+
+    kf::WeakRef<DialogLayer> dialog_;
+    kf::Ref<kf::Label> status_;
+};
 
 // ---- The roulette ----------------------------------------------------------
 
@@ -167,8 +222,7 @@ public:
     bool init() override
     {
         if (!Layer::init()) return false;
-        iniHelper::getInstance();
-        addChild(kf::LayerColor::create({40, 52, 70, 255}), 0);
+        addBackdrop(this, 18);
         return true;
     }
 
@@ -297,8 +351,9 @@ kf::Ref<kf::Scene> createBattleDialogScene(BattleDialog which)
 
 const bool registered = [] {
     auto* scenes = kf::SceneRegistry::getInstance();
-    scenes->add("dialogs", createStageScene<DialogsStage>);
-    scenes->add("dialogs-roulette", createStageScene<RouletteStage>);
+    scenes->add("dialogs", stageWithDialogs<DialogsStage>);
+    scenes->add("dialogs-roulette", stageWithDialogs<RouletteStage>);
+    scenes->add("dialogs-signin", stageWithDialogs<SignInStage>);
     const std::pair<const char*, BattleDialog> battleDialogs[] = {
         {"dialogs-pause", BattleDialog::Pause},
         {"dialogs-victory", BattleDialog::Victory},

@@ -212,6 +212,19 @@ public:
     // The wait after step `steps` of a spin of `target` steps: 0.1 s, then
     // longer over the last six waits (up to 0.5 s).
     static float rouletteStepDelay(int steps, int target);
+
+    // Daily sign-in
+    // DialogSignIn.cpp. The calendar of eight reward cells (tags 0 to 7 in
+    // signInPanel): claimed ones stamped, the next one highlighted. today is
+    // "%Y%m%d". The claim button grants the row's reward once; chests go
+    // through the draw, whose close button finishes. Finishing counts the
+    // sign-in (at most 7), records the date, saves and rebuilds the upgrade
+    // screen; it runs once per opening.
+    void doDialogSignIn(const std::string& today);
+    void toSignIn(kf::Object* sender);
+    void signInCloseDraw(kf::Object* sender);
+    kf::WeakRef<kf::MenuItem> signInButton;
+    bool signInFinished = false;
 };
 
 // The roulette's eight prize cells: x, y inside the panel, reward id, amount.

@@ -84,7 +84,7 @@ kf::Vec2 drawChestPosition(int index, int count, float winWidth)
     return {x0 + 70.0f * static_cast<float>(index - 5), 48};
 }
 
-kf::Ref<kf::Node> makeRewardPicture(int id, int amount)
+kf::Ref<kf::Node> makeRewardPicture(int id, int amount, bool withAmount)
 {
     RewardKind kind = rewardKind(id);
     const char* frameFile = "juanzhou.png";
@@ -115,6 +115,7 @@ kf::Ref<kf::Node> makeRewardPicture(int id, int amount)
     kf::Ref<kf::Sprite> frame = kf::Sprite::create(frameFile);
     kf::Size fs = frame->getContentSize();
     if (kind == RewardKind::Coins || kind == RewardKind::Crystals) {
+        if (!withAmount) return frame;
         kf::Ref<kf::LabelBMFont> figure = kf::LabelBMFont::create(std::to_string(amount), "num1.fnt");
         figure->setScale(0.8f);
         figure->setPosition(fs.width / 2, 8);

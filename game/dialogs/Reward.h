@@ -51,5 +51,6 @@ kf::Vec2 drawChestPosition(int index, int count, float winWidth);
 // picture ("coin2.png", "crystal2.png", "juanzhou.png" for scrolls,
 // "frame_blu.png" for hero cards) with the amount in "num1.fnt" for coins and
 // crystals, or the inner picture behind the frame for items (hero cards add
-// the soul-stone badge).
-kf::Ref<kf::Node> makeRewardPicture(int id, int amount);
+// the soul-stone badge). Without withAmount coins and crystals show the
+// frame picture only (the sign-in calendar writes the amount beside it).
+kf::Ref<kf::Node> makeRewardPicture(int id, int amount, bool withAmount = true);
