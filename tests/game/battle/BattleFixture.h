@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "engine/media/Armature.h"
 #include "engine/platform/FileUtils.h"
@@ -137,6 +139,25 @@ protected:
         b->spriteBullet->setPosition(p);
         b->setDamage(dmg);
         return b.get();
+    }
+
+    // Monsters of kind 0, one held at each point, in the field's order.
+    std::vector<Enemy*> heldMonsters(std::initializer_list<kf::Vec2> points)
+    {
+        std::vector<Enemy*> out;
+        for (kf::Vec2 p : points) {
+            out.push_back(spawn(0));
+            hold(out.back(), p);
+        }
+        return out;
+    }
+
+    // A chain bolt of 20 damage and three hits resting at p.
+    Bullet* chainBolt(kf::Vec2 p)
+    {
+        Bullet* bolt = restingBullet(1, p, 20);
+        bolt->maxHits = 3;
+        return bolt;
     }
 
     // Damage numbers on the field, oldest first.

@@ -100,14 +100,9 @@ TEST_F(FieldTest, OneHitPerPassInMonsterOrder)
 TEST_F(FieldTest, ChainBoltDecaysOverThreeMonstersThenEnds)
 {
     start();
-    Enemy* a = spawn(0);
-    Enemy* b = spawn(0);
-    Enemy* c = spawn(0);
-    hold(a, Vec2(300, 240));
-    hold(b, Vec2(400, 240));
-    hold(c, Vec2(500, 240));
-    Bullet* bolt = restingBullet(1, Vec2(290, 240), 20);
-    bolt->maxHits = 3;
+    const std::vector<Enemy*> m = heldMonsters({Vec2(300, 240), Vec2(400, 240), Vec2(500, 240)});
+    Enemy *a = m[0], *b = m[1], *c = m[2];
+    chainBolt(Vec2(290, 240));
     advance(0.3);
     EXPECT_FLOAT_EQ(a->hp, 110 - 20);
     EXPECT_FLOAT_EQ(b->hp, 110 - 14);
@@ -121,8 +116,7 @@ TEST_F(FieldTest, ChainBoltWithOneMonsterEndsAfterTheFirstHit)
     start();
     Enemy* a = spawn(0);
     hold(a, Vec2(300, 240));
-    Bullet* bolt = restingBullet(1, Vec2(290, 240), 20);
-    bolt->maxHits = 3;
+    chainBolt(Vec2(290, 240));
     advance(0.05);
     EXPECT_FLOAT_EQ(a->hp, 90);
     EXPECT_TRUE(battle->bullets.empty());

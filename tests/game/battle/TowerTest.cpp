@@ -103,14 +103,10 @@ TEST(TowerFan, RowsWiderThanFiveShareTheFiveArrowSpread)
 TEST_F(TowerTest, ChainBoltJumpsToTheNearestMonsterOnScreen)
 {
     start();
-    Enemy* a = spawn(0);
-    Enemy* c = spawn(0);  // earlier in the field's order than b, but farther from a
-    Enemy* b = spawn(0);
-    hold(a, Vec2(300, 240));
-    hold(c, Vec2(330, 400));
-    hold(b, Vec2(400, 240));
-    Bullet* bolt = restingBullet(1, Vec2(290, 240), 20);
-    bolt->maxHits = 3;
+    // c comes before b in the field's order, but is farther from a.
+    const std::vector<Enemy*> m = heldMonsters({Vec2(300, 240), Vec2(330, 400), Vec2(400, 240)});
+    Enemy *a = m[0], *c = m[1], *b = m[2];
+    chainBolt(Vec2(290, 240));
     advance(0.4);
     EXPECT_FLOAT_EQ(a->hp, 110 - 20);
     EXPECT_FLOAT_EQ(b->hp, 110 - 14);
@@ -125,8 +121,7 @@ TEST_F(TowerTest, ChainBoltJumpsToTheNearestMonsterOnScreen)
     hold(hit, Vec2(760, 240));
     hold(beyond, Vec2(805, 240));
     hold(left, Vec2(655, 240));  // where the jump is at the next pass (2000 points per second)
-    bolt = restingBullet(1, Vec2(750, 240), 20);
-    bolt->maxHits = 3;
+    chainBolt(Vec2(750, 240));
     advance(0.4);
     EXPECT_FLOAT_EQ(hit->hp, 110 - 20);
     EXPECT_FLOAT_EQ(left->hp, 110 - 14);
