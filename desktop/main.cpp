@@ -15,15 +15,14 @@
 #include <vector>
 
 #include "desktop/DesktopPlatform.h"
+#include "desktop/dev/DevScenes.h"
 #include "engine/core/Log.h"
 #include "engine/input/Touch.h"
 #include "engine/media/Audio.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
-#include "engine/ui/Gallery.h"
 #include "engine/ui/SceneRegistry.h"
-#include "desktop/SandboxScene.h"
 #include "game/app/AppDelegate.h"
 #include "game/net/Platform.h"
 #include "game/net/httpHelper.h"
@@ -47,7 +46,7 @@ struct Options {
     std::string assets;
     std::string scene = kDefaultScene;
     std::string service = "http://127.0.0.1:8088/";
-    std::string nickName;  // empty: the login name
+    std::string nickName;     // empty: the login name
     std::string checkConfig;  // --check-config FILE: check it and exit
     bool help = false;
 };
@@ -90,26 +89,49 @@ const std::vector<Flag>& flags()
         {"--frames", "N", "stop after N frames (1 or more)",
          [](Options& o, const char* v) { return parseCount(v, o.frames) && o.frames > 0; }},
         {"--screenshot", "FILE", "write the last frame as PNG",
-         [](Options& o, const char* v) { o.screenshot = v; return *v != '\0'; }},
+         [](Options& o, const char* v) {
+             o.screenshot = v;
+             return *v != '\0';
+         }},
         {"--data-dir", "DIR", "the writable directory (default ~/.local/share/keepfire)",
-         [](Options& o, const char* v) { o.dataDir = v; return *v != '\0'; }},
+         [](Options& o, const char* v) {
+             o.dataDir = v;
+             return *v != '\0';
+         }},
         {"--assets", "DIR", "asset folders, ':'-separated (default: the build's asset set)",
-         [](Options& o, const char* v) { o.assets = v; return *v != '\0'; }},
+         [](Options& o, const char* v) {
+             o.assets = v;
+             return *v != '\0';
+         }},
         {"--scene", "NAME", "start in a named scene (development)",
-         [](Options& o, const char* v) { o.scene = v; return *v != '\0'; }},
+         [](Options& o, const char* v) {
+             o.scene = v;
+             return *v != '\0';
+         }},
         {"--stage", "N", "the stage the sandbox and battle scenes play (development)",
          [](Options&, const char* v) {
              long n = 0;
              if (!parseCount(v, n) || n < 1 || n > 100000) return false;
-             setSandboxStage(int(n));
+             dev::devOptions().stage = int(n);
              return true;
          }},
+        {"--autoplay", nullptr, "the scene plays itself: dialogs answered, chests opened (development)",
+         [](Options&, const char*) { return dev::devOptions().autoplay = true; }},
         {"--service", "URL", "the game service's address (default http://127.0.0.1:8088/)",
-         [](Options& o, const char* v) { o.service = v; return isServiceUrl(o.service); }},
+         [](Options& o, const char* v) {
+             o.service = v;
+             return isServiceUrl(o.service);
+         }},
         {"--nickname", "NAME", "the nickname the ranking shows (default: the login name)",
-         [](Options& o, const char* v) { o.nickName = v; return *v != '\0'; }},
+         [](Options& o, const char* v) {
+             o.nickName = v;
+             return *v != '\0';
+         }},
         {"--check-config", "FILE", "check a configuration file the way the game reads it, then exit",
-         [](Options& o, const char* v) { o.checkConfig = v; return *v != '\0'; }},
+         [](Options& o, const char* v) {
+             o.checkConfig = v;
+             return *v != '\0';
+         }},
         {"--help", nullptr, "show this help", [](Options& o, const char*) { return o.help = true; }},
     };
     return table;
@@ -120,8 +142,11 @@ void printUsage(FILE* out)
     std::fprintf(out, "usage: keepfire [options]\n");
     for (const Flag& f : flags()) {
         std::string left = std::string(f.name) + (f.arg ? std::string(" ") + f.arg : "");
-        std::fprintf(out, "  %-20s %s\n", left.c_str(), f.help);
+        std::fprintf(out, "  %-24s %s\n", left.c_str(), f.help);
     }
+    std::fprintf(out, "\nscenes (--scene NAME):\n  %-24s %s\n", kGameScene,
+                 "the game as it starts: the splash, then where the game leads");
+    for (const dev::DevScene& s : dev::devScenes()) std::fprintf(out, "  %-24s %s\n", s.name, s.about);
 }
 
 // Fills `o` from argv; on a wrong flag prints why and returns false.
@@ -145,7 +170,8 @@ bool parseArgs(int argc, char** argv, Options& o)
             value = argv[++i];
         }
         if (!flag->apply(o, value)) {
-            std::fprintf(stderr, "keepfire: bad value '%s' for option '%s' (expected %s)\n", value, a, flag->arg);
+            std::fprintf(stderr, "keepfire: bad value '%s' for option '%s' (expected %s)\n", value, a,
+                         flag->arg);
             return false;
         }
     }
@@ -166,13 +192,6 @@ std::vector<std::string> splitPath(const std::string& s)
     return out;
 }
 
-void registerScenes()
-{
-    kf::SceneRegistry::getInstance()->add("gallery", [] { return kf::createGalleryScene(); });
-    kf::SceneRegistry::getInstance()->add("gallery-assets", [] { return kf::createAssetGalleryScene(); });
-    registerSandboxScene();
-}
-
 // The window, its renderer and the mapping of mouse and keys to the engine.
 class Host {
 public:
@@ -190,8 +209,9 @@ public:
         if (options_.headless) {
             renderer_ = kf::Renderer::createOffscreen(kDesignWidth, kDesignHeight);
         } else {
-            window_ = SDL_CreateWindow("Keepfire", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDesignWidth,
-                                       kDesignHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+            window_ =
+                SDL_CreateWindow("Keepfire", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDesignWidth,
+                                 kDesignHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
             if (!window_) {
                 std::fprintf(stderr, "keepfire: cannot open a window: %s\n", SDL_GetError());
                 return false;
@@ -252,8 +272,8 @@ private:
     {
         int ww = kDesignWidth, wh = kDesignHeight;
         if (window_) SDL_GetWindowSize(window_, &ww, &wh);
-        kf::Vec2 px = kf::Renderer::windowPointToPixels(kf::Vec2(float(x), float(y)), kf::Size(float(ww), float(wh)),
-                                                       renderer_->getOutputSize());
+        kf::Vec2 px = kf::Renderer::windowPointToPixels(
+            kf::Vec2(float(x), float(y)), kf::Size(float(ww), float(wh)), renderer_->getOutputSize());
         return kf::Director::getInstance()->convertScreenToDesign(px);
     }
 
@@ -285,64 +305,64 @@ private:
     {
         kf::TouchDispatcher* touch = kf::Director::getInstance()->getTouchDispatcher();
         switch (e.type) {
-        case SDL_QUIT:
-            quit_ = true;
-            break;
-        case SDL_WINDOWEVENT:
-            switch (e.window.event) {
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-            case SDL_WINDOWEVENT_RESIZED:
-                updateFrameSize();
+            case SDL_QUIT:
+                quit_ = true;
                 break;
-            case SDL_WINDOWEVENT_MINIMIZED:
-            case SDL_WINDOWEVENT_FOCUS_LOST:
-                if (fingerDown_) {
-                    touch->touchCancelled(0, lastTouch_);
-                    fingerDown_ = false;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_RESIZED:
+                        updateFrameSize();
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        if (fingerDown_) {
+                            touch->touchCancelled(0, lastTouch_);
+                            fingerDown_ = false;
+                        }
+                        toBackground();
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        toForeground();
+                        break;
+                    default:
+                        break;
                 }
-                toBackground();
                 break;
-            case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
-                toForeground();
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button == SDL_BUTTON_LEFT && !fingerDown_) {
+                    fingerDown_ = true;
+                    lastTouch_ = toDesign(e.button.x, e.button.y);
+                    touch->touchBegan(0, lastTouch_);
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (fingerDown_) {
+                    lastTouch_ = toDesign(e.motion.x, e.motion.y);
+                    touch->touchMoved(0, lastTouch_);
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT && fingerDown_) {
+                    fingerDown_ = false;
+                    lastTouch_ = toDesign(e.button.x, e.button.y);
+                    touch->touchEnded(0, lastTouch_);
+                }
+                break;
+            case SDL_KEYDOWN:
+                if (e.key.repeat) break;
+                if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK ||
+                    e.key.keysym.sym == SDLK_BACKSPACE) {
+                    kf::Director::getInstance()->getBackKeyDispatcher()->dispatch();
+                } else if (e.key.keysym.sym == SDLK_F11 && window_) {
+                    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+                    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                    updateFrameSize();
+                }
                 break;
             default:
                 break;
-            }
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            if (e.button.button == SDL_BUTTON_LEFT && !fingerDown_) {
-                fingerDown_ = true;
-                lastTouch_ = toDesign(e.button.x, e.button.y);
-                touch->touchBegan(0, lastTouch_);
-            }
-            break;
-        case SDL_MOUSEMOTION:
-            if (fingerDown_) {
-                lastTouch_ = toDesign(e.motion.x, e.motion.y);
-                touch->touchMoved(0, lastTouch_);
-            }
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.button == SDL_BUTTON_LEFT && fingerDown_) {
-                fingerDown_ = false;
-                lastTouch_ = toDesign(e.button.x, e.button.y);
-                touch->touchEnded(0, lastTouch_);
-            }
-            break;
-        case SDL_KEYDOWN:
-            if (e.key.repeat) break;
-            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK ||
-                e.key.keysym.sym == SDLK_BACKSPACE) {
-                kf::Director::getInstance()->getBackKeyDispatcher()->dispatch();
-            } else if (e.key.keysym.sym == SDLK_F11 && window_) {
-                bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-                updateFrameSize();
-            }
-            break;
-        default:
-            break;
         }
     }
 
@@ -380,7 +400,8 @@ int main(int argc, char** argv)
     }
 
     kf::FileUtils* files = kf::FileUtils::getInstance();
-    files->setSearchPaths(splitPath(options.assets.empty() ? std::string(KF_DEFAULT_ASSET_DIRS) : options.assets));
+    files->setSearchPaths(
+        splitPath(options.assets.empty() ? std::string(KF_DEFAULT_ASSET_DIRS) : options.assets));
     if (!options.dataDir.empty()) {
         files->setWritablePath(options.dataDir);
     } else if (char* pref = SDL_GetPrefPath("", "keepfire")) {
@@ -390,7 +411,8 @@ int main(int argc, char** argv)
     // The game cannot run without its configuration: say so and stop.
     if (std::string problem = configStartupProblem("globalconfig.qel"); !problem.empty()) {
         std::fprintf(stderr, "keepfire: %s\n", problem.c_str());
-        if (!options.headless) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Keepfire", problem.c_str(), nullptr);
+        if (!options.headless)
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Keepfire", problem.c_str(), nullptr);
         SDL_Quit();
         return 1;
     }
@@ -405,10 +427,11 @@ int main(int argc, char** argv)
     director->setDesignResolutionSize(kf::Size(kDesignWidth, kDesignHeight), kf::ResolutionPolicy::ShowAll);
     director->setAnimationInterval(1.0f / 60);
 
-    registerScenes();
+    dev::registerDevScenes();
     const bool game = options.scene == kGameScene;
     if (!game && !kf::SceneRegistry::getInstance()->has(options.scene)) {
-        std::fprintf(stderr, "keepfire: unknown scene '%s'; known scenes: %s", options.scene.c_str(), kGameScene);
+        std::fprintf(stderr, "keepfire: unknown scene '%s'; known scenes: %s", options.scene.c_str(),
+                     kGameScene);
         for (auto& n : kf::SceneRegistry::getInstance()->names()) std::fprintf(stderr, " %s", n.c_str());
         std::fprintf(stderr, "\n");
         SDL_Quit();

@@ -1,6 +1,6 @@
 #pragma once
 // Scenes that a host can start by name (`keepfire --scene NAME`): the game
-// registers its scenes here, the widget gallery registers itself. Factories
+// registers its scenes here, the desktop its development scenes. Factories
 // run on the game thread when the scene is asked for.
 #include <functional>
 #include <map>

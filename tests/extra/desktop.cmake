@@ -3,7 +3,7 @@
 if(TARGET keepfire)
   set(kf_desktop_data ${CMAKE_BINARY_DIR}/desktop-test-data)
   add_test(NAME keepfire_help COMMAND keepfire --help)
-  set_tests_properties(keepfire_help PROPERTIES PASS_REGULAR_EXPRESSION "usage: keepfire.*--screenshot FILE")
+  set_tests_properties(keepfire_help PROPERTIES PASS_REGULAR_EXPRESSION "usage: keepfire.*--screenshot FILE.*--autoplay.*scenes \\(--scene NAME\\):.*game .*gallery .*dialogs-signin ")
   foreach(args "--bogus" "--frames" "--frames;x" "--frames;-3" "--frames;0" "--scene;no-such-scene")
     string(REPLACE ";" "_" name "${args}")
     string(REGEX REPLACE "[^A-Za-z0-9_]" "" name "${name}")

@@ -8,7 +8,7 @@ if(TARGET keepfire)
     list(GET pair 0 which)
     list(GET pair 1 expect)
     add_test(NAME keepfire_headless_dialogs_${which}
-             COMMAND sh -c "rm -rf \"$1\" && \"$0\" --headless --scene dialogs-${which} --stage 5 --frames 600 --data-dir \"$1\" 2>&1"
+             COMMAND sh -c "rm -rf \"$1\" && \"$0\" --headless --scene dialogs-${which} --stage 5 --frames 600 --autoplay --data-dir \"$1\" 2>&1"
                      $<TARGET_FILE:keepfire> ${CMAKE_BINARY_DIR}/dialogs-test-data-${which})
     set_tests_properties(keepfire_headless_dialogs_${which} PROPERTIES
       ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
@@ -18,7 +18,7 @@ if(TARGET keepfire)
   # The daily sign-in over a plain layer: claimed after 3 s, it asks for the
   # upgrade screen, which the program does not have yet.
   add_test(NAME keepfire_headless_dialogs_signin
-           COMMAND sh -c "rm -rf \"$1\" && \"$0\" --headless --scene dialogs-signin --frames 300 --data-dir \"$1\" 2>&1"
+           COMMAND sh -c "rm -rf \"$1\" && \"$0\" --headless --scene dialogs-signin --frames 300 --autoplay --data-dir \"$1\" 2>&1"
                    $<TARGET_FILE:keepfire> ${CMAKE_BINARY_DIR}/dialogs-test-data-signin)
   set_tests_properties(keepfire_headless_dialogs_signin PROPERTIES
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
@@ -30,10 +30,22 @@ endif()
 # once; the first spin ends and the save record is written.
 if(TARGET keepfire)
   add_test(NAME keepfire_headless_dialogs_roulette
-           COMMAND sh -c "rm -rf \"$1\" && \"$0\" --headless --scene dialogs-roulette --frames 600 --data-dir \"$1\" 2>&1 && test -f \"$1/rec.qel\" && echo roulette saved"
+           COMMAND sh -c "rm -rf \"$1\" && \"$0\" --headless --scene dialogs-roulette --frames 600 --autoplay --data-dir \"$1\" 2>&1 && test -f \"$1/rec.qel\" && echo roulette saved"
                    $<TARGET_FILE:keepfire> ${CMAKE_BINARY_DIR}/dialogs-test-data-roulette)
   set_tests_properties(keepfire_headless_dialogs_roulette PROPERTIES
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
     PASS_REGULAR_EXPRESSION "roulette saved"
+    FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error")
+endif()
+
+# Headless alone plays nothing for the player: the same roulette run without
+# --autoplay leaves the wheel waiting and writes no save record.
+if(TARGET keepfire)
+  add_test(NAME keepfire_headless_without_autoplay_waits
+           COMMAND sh -c "rm -rf \"$1\" && \"$0\" --headless --scene dialogs-roulette --frames 600 --data-dir \"$1\" 2>&1 && ! test -f \"$1/rec.qel\" && echo nothing played"
+                   $<TARGET_FILE:keepfire> ${CMAKE_BINARY_DIR}/dialogs-test-data-no-autoplay)
+  set_tests_properties(keepfire_headless_without_autoplay_waits PROPERTIES
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
+    PASS_REGULAR_EXPRESSION "nothing played"
     FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error")
 endif()

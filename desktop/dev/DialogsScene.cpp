@@ -4,9 +4,8 @@
 // draw's close button saves as the shop's close handler does, then the
 // question comes back for another round.
 //
-// Headless runs (no video subsystem) have no one to tap: they answer OK after
-// 1.5 s and open each chest as soon as it can be opened, so a screenshot shows
-// rewards landing.
+// With --autoplay the scene answers OK after 1.5 s and opens each chest as
+// soon as it can be opened, so a run shows rewards landing.
 //
 // The battle's dialogs over a real battle of the save's stage (or --stage N):
 // `--scene dialogs-pause`, `dialogs-victory` (three chests collected),
@@ -17,28 +16,28 @@
 //
 // `--scene dialogs-roulette`: the daily roulette over a plain layer, opened
 // as the Start menu opens it; its close button does what the Start menu's
-// does and the wheel comes back 2 s later. Headless runs press the start
-// button once 1 s after it opens.
+// does and the wheel comes back 2 s later. With --autoplay the start button
+// is pressed once 1 s after it opens.
 //
 // `--scene dialogs-signin`: the daily sign-in calendar for today over a plain
 // layer, with the save's count of sign-ins. Claiming saves and asks for the
 // upgrade screen (which stays put while the game has none); the top left shows
-// the purse and the count. Headless runs claim after 3 s.
-#include <SDL.h>
-
+// the purse and the count. With --autoplay the claim is made after 3 s.
 #include <string>
 
-#include "desktop/SandboxScene.h"
+#include "desktop/dev/DevScenes.h"
+#include "desktop/dev/SandboxScene.h"
 #include "engine/core/Clock.h"
 #include "engine/render/Label.h"
 #include "engine/render/LayerColor.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Menu.h"
-#include "engine/ui/SceneRegistry.h"
 #include "game/battle/GameMain.h"
 #include "game/dialogs/DialogLayer.h"
 #include "game/state/Data.h"
 #include "game/state/iniHelper.h"
+
+namespace dev {
 
 namespace {
 
@@ -108,7 +107,7 @@ private:
         if (!dialog_ || dialog_->warnPanel || dialog_->drawPanel) return;
         dialog_->doDialogWarn("Open ten treasure chests? One of them holds a hero card.", this,
                               menuHandler(&DialogsStage::toOk), menuHandler(&DialogsStage::toCancel));
-        if (headless_) scheduleOnce(&DialogsStage::autoAnswer, 1.5f);
+        if (autoplay_) scheduleOnce(&DialogsStage::autoAnswer, 1.5f);
     }
 
     void autoAnswer(float)
@@ -123,10 +122,10 @@ private:
         dialog_->dimmer->setVisible(true);
         dialog_->doDialogDraw(2, 10, this, menuHandler(&DialogsStage::closeDraw), true);
         dialog_->doDialogWarnS("Tap each chest when it shakes.");
-        if (headless_) schedule(&DialogsStage::autoOpen, 0.1f);
+        if (autoplay_) schedule(&DialogsStage::autoOpen, 0.1f);
     }
 
-    // Headless: opens the chest at the centre once it is enabled, as a tap does.
+    // Autoplay: opens the chest at the centre once it is enabled, as a tap does.
     void autoOpen(float)
     {
         if (!openCentreChest(dialog_.get())) unschedule(&DialogsStage::autoOpen);
@@ -167,7 +166,7 @@ private:
                           std::to_string(data->crystals) + "\nitems in the bag " + std::to_string(items));
     }
 
-    const bool headless_ = SDL_WasInit(SDL_INIT_VIDEO) == 0;
+    const bool autoplay_ = devOptions().autoplay;
     kf::WeakRef<DialogLayer> dialog_;
     kf::Ref<kf::Label> title_;
 };
@@ -191,7 +190,7 @@ public:
     {
         dialog_ = dialog;
         dialog->doDialogSignIn(kf::WallClock::format("%Y%m%d"));
-        if (SDL_WasInit(SDL_INIT_VIDEO) == 0) scheduleOnce(&SignInStage::autoClaim, 3);
+        if (devOptions().autoplay) scheduleOnce(&SignInStage::autoClaim, 3);
     }
 
 private:
@@ -237,7 +236,7 @@ private:
     {
         if (!dialog_ || dialog_->roulettePanel) return;
         dialog_->doDialogRoulette(this, menuHandler(&RouletteStage::closeRoulette));
-        if (headless_) scheduleOnce(&RouletteStage::autoSpin, 1.0f);
+        if (autoplay_) scheduleOnce(&RouletteStage::autoSpin, 1.0f);
     }
 
     void autoSpin(float)
@@ -254,7 +253,7 @@ private:
         scheduleOnce(&RouletteStage::open, 2.0f);
     }
 
-    const bool headless_ = SDL_WasInit(SDL_INIT_VIDEO) == 0;
+    const bool autoplay_ = devOptions().autoplay;
     kf::WeakRef<DialogLayer> dialog_;
 };
 
@@ -298,7 +297,7 @@ private:
             case BattleDialog::Victory:
                 game->chestsCollected = 3;
                 dialog->doDialogSuccess(game);
-                if (headless_) schedule(&BattleDialogOpener::autoOpen, 0.1f);
+                if (autoplay_) schedule(&BattleDialogOpener::autoOpen, 0.1f);
                 break;
             case BattleDialog::VictoryNoChest:
                 dialog->doDialogSuccess(game);
@@ -323,7 +322,7 @@ private:
             unschedule(&BattleDialogOpener::autoOpen);
     }
 
-    const bool headless_ = SDL_WasInit(SDL_INIT_VIDEO) == 0;
+    const bool autoplay_ = devOptions().autoplay;
     BattleDialog which_ = BattleDialog::Pause;
     kf::WeakRef<GameMain> game_;
     kf::WeakRef<DialogLayer> dialog_;
@@ -349,11 +348,13 @@ kf::Ref<kf::Scene> createBattleDialogScene(BattleDialog which)
     return scene;
 }
 
-const bool registered = [] {
-    auto* scenes = kf::SceneRegistry::getInstance();
-    scenes->add("dialogs", stageWithDialogs<DialogsStage>);
-    scenes->add("dialogs-roulette", stageWithDialogs<RouletteStage>);
-    scenes->add("dialogs-signin", stageWithDialogs<SignInStage>);
+}  // namespace
+
+kf::Ref<kf::Scene> createDialogsScene(const std::string& name)
+{
+    if (name == "dialogs") return stageWithDialogs<DialogsStage>();
+    if (name == "dialogs-roulette") return stageWithDialogs<RouletteStage>();
+    if (name == "dialogs-signin") return stageWithDialogs<SignInStage>();
     const std::pair<const char*, BattleDialog> battleDialogs[] = {
         {"dialogs-pause", BattleDialog::Pause},
         {"dialogs-victory", BattleDialog::Victory},
@@ -361,9 +362,9 @@ const bool registered = [] {
         {"dialogs-defeat", BattleDialog::Defeat},
         {"dialogs-qte", BattleDialog::Qte},
         {"dialogs-story", BattleDialog::Story}};
-    for (const auto& [name, which] : battleDialogs)
-        scenes->add(name, [which = which] { return createBattleDialogScene(which); });
-    return true;
-}();
+    for (const auto& [dialogName, which] : battleDialogs)
+        if (name == dialogName) return createBattleDialogScene(which);
+    return nullptr;
+}
 
-}  // namespace
+}  // namespace dev

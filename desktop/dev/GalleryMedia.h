@@ -8,8 +8,13 @@
 #include "engine/core/Geometry.h"
 
 namespace kf {
-
 class Node;
+}
+
+namespace dev {
+
+using kf::Node;
+using kf::Rect;
 
 // The armature's name in the store ("gallerymonster"); registered on first use.
 extern const char* const kGalleryArmature;
@@ -19,4 +24,4 @@ void registerGalleryArmature();
 // about 300 x 50 points.
 void addMediaGallery(Node* parent, Rect area);
 
-}  // namespace kf
+}  // namespace dev

@@ -2,9 +2,9 @@
 // through the event loop, and its button starts a sound effect.
 #include <gtest/gtest.h>
 
+#include "desktop/dev/GalleryMedia.h"
 #include "engine/media/Armature.h"
 #include "engine/media/Audio.h"
-#include "engine/media/GalleryMedia.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Layer.h"
 #include "engine/ui/Menu.h"
@@ -30,7 +30,7 @@ TEST_F(GalleryMedia, ArmaturesKeepMovingAndTheButtonPlaysASound)
 {
     kf::Audio::getInstance()->reset();
     kf::Scene* scene = runScene(kf::Scene::create());
-    kf::addMediaGallery(scene, kf::Rect(335, 0, 310, 52));
+    dev::addMediaGallery(scene, kf::Rect(335, 0, 310, 52));
 
     auto arms = allBelow<kf::Armature>(scene);
     ASSERT_EQ(arms.size(), 3u);
@@ -41,7 +41,8 @@ TEST_F(GalleryMedia, ArmaturesKeepMovingAndTheButtonPlaysASound)
     advance(2.0);
     // Two seconds on: the ones played once were started again by their
     // complete events and are still going.
-    for (auto* a : arms) EXPECT_TRUE(a->getAnimation()->isPlaying()) << a->getAnimation()->getCurrentMovementID();
+    for (auto* a : arms)
+        EXPECT_TRUE(a->getAnimation()->isPlaying()) << a->getAnimation()->getCurrentMovementID();
 
     auto items = allBelow<kf::MenuItemSprite>(scene);
     ASSERT_EQ(items.size(), 1u);

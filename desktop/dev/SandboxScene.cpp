@@ -1,18 +1,22 @@
-#include "desktop/SandboxScene.h"
+// The development battlefield: `keepfire --scene sandbox --stage N` plays the
+// battle of stage N with its spawn schedule; the mouse is the finger that
+// fires the tower and the A key toggles automatic fire (on at the start, so a
+// run shows the tower at work).
+#include "desktop/dev/SandboxScene.h"
 
 #include <SDL.h>
 
+#include "desktop/dev/DevScenes.h"
 #include "engine/media/Armature.h"
 #include "engine/render/SpriteFrame.h"
 #include "engine/scene/Layer.h"
-#include "engine/ui/SceneRegistry.h"
 #include "game/battle/GameMain.h"
 #include "game/state/Data.h"
 #include "game/state/iniHelper.h"
 
-namespace {
+namespace dev {
 
-int sandboxStage = 0;
+namespace {
 
 // Watches the keyboard for the A key and switches the battle's automatic
 // fire on each press.
@@ -59,13 +63,11 @@ void prepareDevBattle()
     iniHelper::getInstance();  // loads the configuration and the save
     loadBattleAssets();
     Data* data = Data::getInstance();
-    if (sandboxStage > 0) data->stage = sandboxStage;
+    if (devOptions().stage > 0) data->stage = devOptions().stage;
     data->updateAttributeLevel();
 }
 
-namespace {
-
-kf::Ref<kf::Scene> createSandbox()
+kf::Ref<kf::Scene> createSandboxScene()
 {
     prepareDevBattle();
     Data::getInstance()->battleStorySeen = 1;
@@ -79,14 +81,4 @@ kf::Ref<kf::Scene> createSandbox()
     return scene;
 }
 
-}  // namespace
-
-void setSandboxStage(int stage)
-{
-    sandboxStage = stage;
-}
-
-void registerSandboxScene()
-{
-    kf::SceneRegistry::getInstance()->add("sandbox", createSandbox);
-}
+}  // namespace dev

@@ -1,8 +1,7 @@
-#include "engine/media/GalleryMedia.h"
-
-#include <nlohmann/json.hpp>
+#include "desktop/dev/GalleryMedia.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/media/Armature.h"
@@ -14,7 +13,9 @@
 #include "engine/ui/Menu.h"
 #include "engine/ui/MenuItem.h"
 
-namespace kf {
+namespace dev {
+
+using namespace kf;
 
 const char* const kGalleryArmature = "gallerymonster";
 
@@ -61,13 +62,20 @@ Json key(int fi, float turn = 0, float y = 0)
     return k;
 }
 
-Json fadeOut(int from, int to) { return Json::array({{{"fi", from}}, {{"fi", to}, {"color", {{"a", 0}}}}}); }
+Json fadeOut(int from, int to)
+{
+    return Json::array({{{"fi", from}}, {{"fi", to}, {"color", {{"a", 0}}}}});
+}
 
 std::string galleryDocument()
 {
     Json bones = Json::array({
         {{"name", "body"}, {"z", 1}, {"display_data", {{{"name", "gallery/gm_body.png"}}}}},
-        {{"name", "head"}, {"parent", "body"}, {"y", 16}, {"z", 2}, {"display_data", {{{"name", "gallery/gm_head.png"}}}}},
+        {{"name", "head"},
+         {"parent", "body"},
+         {"y", 16},
+         {"z", 2},
+         {"display_data", {{{"name", "gallery/gm_head.png"}}}}},
         {{"name", "club"},
          {"parent", "body"},
          {"x", 9},
@@ -75,15 +83,26 @@ std::string galleryDocument()
          {"z", 3},
          {"display_data", {{{"name", "gallery/gm_club.png"}, {"skin_data", {{{"y", -8}}}}}}}},
     });
-    Json walk = {{"name", "walk"}, {"dr", 20}, {"lp", true},
+    Json walk = {{"name", "walk"},
+                 {"dr", 20},
+                 {"lp", true},
                  {"mov_bone_data",
                   {{{"name", "body"}, {"frame_data", {key(0, 0.1f), key(10, -0.1f, 2), key(20, 0.1f)}}}}}};
-    Json attack = {{"name", "attack"}, {"dr", 16}, {"lp", false},
-                   {"mov_bone_data", {{{"name", "club"}, {"frame_data", {key(0), key(5, -1.8f), key(10, 1.4f), key(16)}}}}}};
+    Json attack = {{"name", "attack"},
+                   {"dr", 16},
+                   {"lp", false},
+                   {"mov_bone_data",
+                    {{{"name", "club"}, {"frame_data", {key(0), key(5, -1.8f), key(10, 1.4f), key(16)}}}}}};
     const float down = std::acos(0.0f);  // a quarter turn
-    Json die = {{"name", "die"}, {"dr", 24}, {"lp", false},
+    Json die = {{"name", "die"},
+                {"dr", 24},
+                {"lp", false},
                 {"mov_bone_data",
-                 {{{"name", "body"}, {"frame_data", {key(0), key(14, down, -6), {{"fi", 24}, {"kX", down}, {"kY", down}, {"y", -6}, {"color", {{"a", 0}}}}}}},
+                 {{{"name", "body"},
+                   {"frame_data",
+                    {key(0),
+                     key(14, down, -6),
+                     {{"fi", 24}, {"kX", down}, {"kY", down}, {"y", -6}, {"color", {{"a", 0}}}}}}},
                   {{"name", "head"}, {"frame_data", fadeOut(14, 24)}},
                   {{"name", "club"}, {"frame_data", fadeOut(14, 24)}}}}};
     Json doc = {{"armature_data", {{{"name", kGalleryArmature}, {"bone_data", bones}}}},
@@ -112,7 +131,8 @@ public:
     void playSound(Object*)
     {
         Audio::getInstance()->playEffect(kClickSound);
-        if (count) count->setString("effects: " + std::to_string(Audio::getInstance()->getEffectsStartedCount()));
+        if (count)
+            count->setString("effects: " + std::to_string(Audio::getInstance()->getEffectsStartedCount()));
     }
 
     Label* count = nullptr;
@@ -126,9 +146,11 @@ void registerGalleryArmature()
     if (!cache->hasAtlasFrame(kParts[0].frame)) {
         Ref<Texture> tex = Texture::createWithPixels(48, 24, partPixel, "gallery/gm.png");
         for (const Part& p : kParts)
-            cache->addSpriteFrame(SpriteFrame::create(tex, Rect(float(p.x), 0, float(p.w), float(p.h))), p.frame);
+            cache->addSpriteFrame(SpriteFrame::create(tex, Rect(float(p.x), 0, float(p.w), float(p.h))),
+                                  p.frame);
     }
-    ArmatureDataManager::getInstance()->addArmatureFileText(galleryDocument(), "gallery/gallerymonster.ExportJson");
+    ArmatureDataManager::getInstance()->addArmatureFileText(galleryDocument(),
+                                                            "gallery/gallerymonster.ExportJson");
 }
 
 void addMediaGallery(Node* parent, Rect area)
@@ -164,8 +186,9 @@ void addMediaGallery(Node* parent, Rect area)
         s->addChild(l);
         return s;
     };
-    Ref<MenuItemSprite> item = MenuItemSprite::create(button({200, 110, 60, 255}), button({250, 160, 100, 255}),
-                                                      MenuCallback(strip.get(), &MediaStrip::playSound));
+    Ref<MenuItemSprite> item =
+        MenuItemSprite::create(button({200, 110, 60, 255}), button({250, 160, 100, 255}),
+                               MenuCallback(strip.get(), &MediaStrip::playSound));
     item->setPosition(area.size.width - 45, area.size.height / 2 + 8);
     Ref<Menu> menu = Menu::create({item});
     menu->setPosition(0, 0);
@@ -176,4 +199,4 @@ void addMediaGallery(Node* parent, Rect area)
     strip->count = count.get();
 }
 
-}  // namespace kf
+}  // namespace dev

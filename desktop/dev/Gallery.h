@@ -1,14 +1,20 @@
 #pragma once
-// The widget gallery: one screen with every kind of picture, label, menu,
-// progress indicator and list the engine draws, for looking at during
-// development (`keepfire --scene gallery`) and for the screenshot tests.
+// The widget gallery (a development scene, not part of the engine): one screen with every kind of picture,
+// label, menu, progress indicator and list the engine draws, for looking at during development (`keepfire
+// --scene gallery`) and for the screenshot tests.
 //
 // It draws with pictures it makes itself (registered in the texture cache
 // under "gallery/..."), so it looks the same with or without the generated
 // asset set. Positions that tests check are the constants below.
 #include "engine/scene/Layer.h"
 
-namespace kf {
+namespace dev {
+
+using kf::Rect;
+using kf::Ref;
+using kf::Scene;
+using kf::Size;
+using kf::Vec2;
 
 namespace gallery {
 // Nine-slice box: centre and size; its source picture is 48 x 48 with
@@ -38,4 +44,4 @@ Ref<Scene> createGalleryScene();
 // bars and spotlight. Missing files show as placeholders.
 Ref<Scene> createAssetGalleryScene();
 
-}  // namespace kf
+}  // namespace dev

@@ -1,14 +1,14 @@
-#include "engine/ui/Gallery.h"
+#include "desktop/dev/Gallery.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "desktop/dev/GalleryMedia.h"
 #include "engine/actions/Actions.h"
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/media/GalleryMedia.h"
 #include "engine/render/ClippingNode.h"
 #include "engine/render/DrawPrimitives.h"
 #include "engine/render/Label.h"
@@ -21,7 +21,9 @@
 #include "engine/ui/SceneRegistry.h"
 #include "engine/ui/TableView.h"
 
-namespace kf {
+namespace dev {
+
+using namespace kf;
 
 namespace {
 
@@ -44,8 +46,8 @@ Color4B boxPixel(int x, int y)
 // Seven-segment digits for the bitmap font: 10 glyphs of 20 x 32 in a row.
 bool segmentOn(int digit, int seg)
 {
-    static const char* const kSegments[10] = {"abcdef", "bc", "abged", "abgcd", "fgbc",
-                                              "afgcd", "afgedc", "abc", "abcdefg", "abcdfg"};
+    static const char* const kSegments[10] = {"abcdef", "bc",     "abged", "abgcd",   "fgbc",
+                                              "afgcd",  "afgedc", "abc",   "abcdefg", "abcdfg"};
     for (const char* s = kSegments[digit]; *s; ++s)
         if (*s - 'a' == seg) return true;
     return false;
@@ -84,7 +86,8 @@ const char* const kAnimPlist = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 Color4B animPixel(int x, int y)
 {
-    static const Color4B kColours[4] = {{230, 60, 60, 255}, {60, 200, 80, 255}, {70, 120, 240, 255}, {240, 220, 60, 255}};
+    static const Color4B kColours[4] = {
+        {230, 60, 60, 255}, {60, 200, 80, 255}, {70, 120, 240, 255}, {240, 220, 60, 255}};
     int f = x / 32, lx = x % 32;
     // A dot that walks round the frame, so the animation is seen moving.
     int cx = f == 0 ? 8 : f == 1 ? 24 : f == 2 ? 24 : 8;
@@ -128,8 +131,8 @@ public:
     Ref<TableViewCell> tableCellAtIndex(TableView*, unsigned idx) override
     {
         Ref<TableViewCell> cell = TableViewCell::create();
-        Ref<LayerColor> bg = LayerColor::create(idx % 2 ? Color4B{60, 70, 100, 255} : Color4B{80, 95, 130, 255},
-                                                kTable.size.width, 38);
+        Ref<LayerColor> bg = LayerColor::create(
+            idx % 2 ? Color4B{60, 70, 100, 255} : Color4B{80, 95, 130, 255}, kTable.size.width, 38);
         cell->addChild(bg);
         char text[32];
         std::snprintf(text, sizeof text, "row %u", idx);
@@ -143,7 +146,10 @@ public:
     {
         kf::log("gallery: row %u touched", cell->getIdx());
     }
-    void pressed(Object* sender) { kf::log("gallery: item %d pressed", static_cast<Node*>(sender)->getTag()); }
+    void pressed(Object* sender)
+    {
+        kf::log("gallery: item %d pressed", static_cast<Node*>(sender)->getTag());
+    }
 };
 
 Ref<Node> button(Color4B fill, const char* text)
@@ -188,7 +194,8 @@ void registerGalleryPictures()
         return ((x / 20) + (y / 20)) % 2 ? Color4B{250, 250, 250, 255} : Color4B{250, 200, 90, 255};
     });
     addPicture("gallery/bar.png", int(kBarSize.width), int(kBarSize.height), [](int x, int y) -> Color4B {
-        if (x < 2 || y < 2 || x >= int(kBarSize.width) - 2 || y >= int(kBarSize.height) - 2) return {20, 90, 20, 255};
+        if (x < 2 || y < 2 || x >= int(kBarSize.width) - 2 || y >= int(kBarSize.height) - 2)
+            return {20, 90, 20, 255};
         return {60, 230, 60, 255};
     });
     addPicture("gallery/round.png", 64, 64, [](int x, int y) -> Color4B {
@@ -242,14 +249,16 @@ Ref<Scene> createGalleryScene()
     Ref<Sprite> fading = Sprite::create("gallery/box.png");
     fading->setPosition(400, 410);
     fading->setOpacity(128);
-    fading->runAction(RepeatForever::create(Sequence::create(FadeTo::create(1.0f, 40), FadeTo::create(1.0f, 255))));
+    fading->runAction(
+        RepeatForever::create(Sequence::create(FadeTo::create(1.0f, 40), FadeTo::create(1.0f, 255))));
     layer->addChild(fading);
     Ref<Sprite> animated = Sprite::createWithSpriteFrameName("gallery/anim1.png");
     animated->setPosition(455, 410);
     std::vector<Ref<Object>> frames;
     for (int i = 1; i <= 4; ++i) {
         std::string name = "gallery/anim" + std::to_string(i) + ".png";
-        if (SpriteFrame* f = SpriteFrameCache::getInstance()->getSpriteFrame(name)) frames.push_back(Ref<Object>(f));
+        if (SpriteFrame* f = SpriteFrameCache::getInstance()->getSpriteFrame(name))
+            frames.push_back(Ref<Object>(f));
     }
     animated->runAction(RepeatForever::create(Animate::create(Animation::create(frames, 0.25f))));
     layer->addChild(animated);
@@ -312,18 +321,20 @@ Ref<Scene> createGalleryScene()
     layer->addChild(trail);
 
     // Text.
-    Ref<Label> wrapped = Label::create("A wrapped label: the words go on to the next line when the line is full.",
-                                       "Marker Felt", 18, Size(220, 0), TextHAlignment::Left);
+    Ref<Label> wrapped =
+        Label::create("A wrapped label: the words go on to the next line when the line is full.",
+                      "Marker Felt", 18, Size(220, 0), TextHAlignment::Left);
     wrapped->setAnchorPoint({0, 1});
     wrapped->setPosition(20, 165);
     layer->addChild(wrapped);
-    Ref<Label> boxed = Label::create("centred\nin a box", "Marker Felt", 20, Size(140, 70), TextHAlignment::Center,
-                                     TextVAlignment::Center);
+    Ref<Label> boxed = Label::create("centred\nin a box", "Marker Felt", 20, Size(140, 70),
+                                     TextHAlignment::Center, TextVAlignment::Center);
     boxed->setPosition(330, 130);
     layer->addChild(boxed);
     layer->addChild(LayerColor::create({255, 255, 255, 30}, 140, 70), 0);
     layer->getChildren().back()->setPosition(260, 95);
-    Ref<Label> right = Label::create("right\naligned", "Marker Felt", 20, Size(120, 0), TextHAlignment::Right);
+    Ref<Label> right =
+        Label::create("right\naligned", "Marker Felt", 20, Size(120, 0), TextHAlignment::Right);
     right->setColor({255, 220, 120});
     right->setPosition(530, 140);
     layer->addChild(right);
@@ -342,9 +353,9 @@ Ref<Scene> createGalleryScene()
                                                    button({150, 170, 255, 255}, "pressed"), cb);
     Ref<MenuItemSprite> b = MenuItemSprite::create(button({70, 90, 200, 255}, "normal"),
                                                    button({150, 170, 255, 255}, "pressed"), cb);
-    Ref<MenuItemSprite> c = MenuItemSprite::create(button({70, 90, 200, 255}, "normal"),
-                                                   button({150, 170, 255, 255}, "pressed"),
-                                                   button({110, 110, 110, 255}, "disabled"), cb);
+    Ref<MenuItemSprite> c =
+        MenuItemSprite::create(button({70, 90, 200, 255}, "normal"), button({150, 170, 255, 255}, "pressed"),
+                               button({110, 110, 110, 255}, "disabled"), cb);
     a->setPosition(70, 40);
     a->setTag(1);
     b->setPosition(170, 40);
@@ -378,14 +389,16 @@ Ref<Scene> createAssetGalleryScene()
     Ref<Layer> layer = Layer::create();
     scene->addChild(layer);
     layer->addChild(LayerColor::create({40, 44, 60, 255}), -10);
-    caption(layer, "the asset set: nine-slice, bitmap fonts, atlas frames, animation, bars, spotlight", {400, 470});
+    caption(layer, "the asset set: nine-slice, bitmap fonts, atlas frames, animation, bars, spotlight",
+            {400, 470});
 
     Ref<Scale9Sprite> box = Scale9Sprite::create("duihuakuang.png");
     box->setPreferredSize({330, 136});
     box->setPosition(190, 380);
     layer->addChild(box);
-    Ref<Label> text = Label::create("城堡守卫战 Keepfire: a wrapped Marker Felt label inside the dialog frame.",
-                                    "Marker Felt", 22, Size(300, 0), TextHAlignment::Left);
+    Ref<Label> text =
+        Label::create("城堡守卫战 Keepfire: a wrapped Marker Felt label inside the dialog frame.",
+                      "Marker Felt", 22, Size(300, 0), TextHAlignment::Left);
     text->setPosition(165, 68);
     text->setColor({60, 40, 20});
     box->addChild(text, 1);
@@ -423,10 +436,12 @@ Ref<Scene> createAssetGalleryScene()
     frames->addSpriteFramesWithFile("huo.plist");
     std::vector<Ref<Object>> fire;
     for (int i = 1; i <= 9; ++i)
-        if (SpriteFrame* f = frames->getSpriteFrame("huo" + std::to_string(i) + ".png")) fire.push_back(Ref<Object>(f));
+        if (SpriteFrame* f = frames->getSpriteFrame("huo" + std::to_string(i) + ".png"))
+            fire.push_back(Ref<Object>(f));
     Ref<Sprite> flame = Sprite::createWithSpriteFrameName("huo1.png");
     flame->setPosition(90, 110);
-    if (!fire.empty()) flame->runAction(RepeatForever::create(Animate::create(Animation::create(fire, 0.1f))));
+    if (!fire.empty())
+        flame->runAction(RepeatForever::create(Animate::create(Animation::create(fire, 0.1f))));
     layer->addChild(flame);
     caption(layer, "huo.plist animation", {90, 30});
 
@@ -469,4 +484,4 @@ Ref<Scene> createAssetGalleryScene()
     return scene;
 }
 
-}  // namespace kf
+}  // namespace dev

@@ -1,0 +1,73 @@
+#include "desktop/dev/DevScenes.h"
+
+#include <functional>
+
+#include "desktop/dev/Gallery.h"
+#include "engine/ui/SceneRegistry.h"
+
+namespace dev {
+
+// The factories, one file of scenes each.
+kf::Ref<kf::Scene> createSandboxScene();
+kf::Ref<kf::Scene> createBattleScene();
+kf::Ref<kf::Scene> createDialogsScene(const std::string& name);
+
+DevOptions& devOptions()
+{
+    static DevOptions options;
+    return options;
+}
+
+namespace {
+
+struct Entry {
+    DevScene scene;
+    std::function<kf::Ref<kf::Scene>()> factory;
+};
+
+std::function<kf::Ref<kf::Scene>()> dialogs(const char* name)
+{
+    return [name] { return createDialogsScene(name); };
+}
+
+const std::vector<Entry>& table()
+{
+    static const std::vector<Entry> entries = {
+        {{"gallery", "every kind of widget the engine draws, with pictures made in code"},
+         createGalleryScene},
+        {{"gallery-assets", "the same widgets with the game's asset set"}, createAssetGalleryScene},
+        {{"sandbox", "the bare battlefield of --stage N (A toggles automatic fire)"}, createSandboxScene},
+        {{"battle", "the campaign battle of --stage N, as the game builds it"}, createBattleScene},
+        {{"dialogs", "a question, then a ten-chest draw"}, dialogs("dialogs")},
+        {{"dialogs-pause", "the battle's pause dialog"}, dialogs("dialogs-pause")},
+        {{"dialogs-victory", "the victory dialog with three chests collected"}, dialogs("dialogs-victory")},
+        {{"dialogs-victory-nochest", "the victory dialog without chests"},
+         dialogs("dialogs-victory-nochest")},
+        {{"dialogs-defeat", "the defeat dialog after 30 s of battle"}, dialogs("dialogs-defeat")},
+        {{"dialogs-qte", "the early hero-event prompt"}, dialogs("dialogs-qte")},
+        {{"dialogs-story", "the battle story"}, dialogs("dialogs-story")},
+        {{"dialogs-roulette", "the daily roulette"}, dialogs("dialogs-roulette")},
+        {{"dialogs-signin", "the daily sign-in calendar"}, dialogs("dialogs-signin")},
+    };
+    return entries;
+}
+
+}  // namespace
+
+const std::vector<DevScene>& devScenes()
+{
+    static const std::vector<DevScene> scenes = [] {
+        std::vector<DevScene> out;
+        for (const Entry& e : table()) out.push_back(e.scene);
+        return out;
+    }();
+    return scenes;
+}
+
+void registerDevScenes()
+{
+    auto* registry = kf::SceneRegistry::getInstance();
+    for (const Entry& e : table()) registry->add(e.scene.name, e.factory);
+}
+
+}  // namespace dev

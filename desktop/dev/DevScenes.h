@@ -1,0 +1,32 @@
+#pragma once
+// The development scenes of the desktop program (`keepfire --scene NAME`):
+// widget galleries, battles and dialogs to look at and play on their own.
+// They live here, outside the engine and the game, and are registered from
+// one table (DevScenes.cpp).
+#include <string>
+#include <vector>
+
+namespace dev {
+
+// What the command line asks of the development scenes.
+struct DevOptions {
+    // The stage the battle scenes play; 0: the save's stage.
+    int stage = 0;
+    // The scene plays itself: dialogs are answered, chests opened, the
+    // battle fought as a player would. Without it nothing is done for the
+    // player, headless or not.
+    bool autoplay = false;
+};
+DevOptions& devOptions();
+
+struct DevScene {
+    const char* name;
+    const char* about;  // one line for --help
+};
+// Every development scene, in the order --help lists them.
+const std::vector<DevScene>& devScenes();
+
+// Adds every development scene to kf::SceneRegistry (idempotent).
+void registerDevScenes();
+
+}  // namespace dev
