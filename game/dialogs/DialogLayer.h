@@ -11,7 +11,8 @@
 // One source file per dialog family: DialogLayer.cpp (the frame: dimmer,
 // touch mask, question, toast), DialogBattle.cpp (the battle's dialogs),
 // DialogDraw.cpp (the treasure-chest draw), DialogRoulette.cpp (the daily
-// roulette).
+// roulette), DialogSignIn.cpp (the daily sign-in), DialogShop.cpp (the
+// shop), DialogRanking.cpp (the ranking and the About box).
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -62,6 +63,17 @@ inline kf::MenuCallback menuCallback(kf::Object* receiver, MenuHandler handler)
     if (!receiver || !handler) return {};
     return kf::MenuCallback(receiver, handler);
 }
+
+// The scene layer that opens the shop (the upgrade screen) hears when the
+// shop closes, after it has entered the stage again, so that it can refresh
+// its figures.
+class ShopOwner {
+public:
+    virtual void shopBack() = 0;
+
+protected:
+    ~ShopOwner() = default;
+};
 
 // Also the data source and delegate of the layer's one table view (the
 // ranking list); tableMode says what it shows.
@@ -195,6 +207,15 @@ public:
     std::vector<std::vector<std::vector<int>>> shopPrices;
     kf::WeakRef<kf::Menu> shopMenu;
     int shopPage = 0;
+
+    // Shop (DialogShop.cpp): the upgrade screen's shop of coin packs and
+    // chests. owner is the scene layer that opened it (a ShopOwner).
+    void gotoShop(kf::Node* owner);
+
+    // Ranking and About (DialogRanking.cpp), over the Start menu. The close
+    // button calls closeHandler on receiver.
+    void doDialogRanking(kf::Object* receiver, MenuHandler closeHandler);
+    void doDialogAbout(kf::Object* receiver, MenuHandler closeHandler);
 
     // Roulette
     // The daily wheel (DialogRoulette.cpp). The close button calls
