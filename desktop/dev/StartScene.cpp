@@ -1,7 +1,8 @@
 // Development scene `--scene start`: the Start menu without the splash. With
 // --stage N (2 or more) it plays for a returning player of stage N who has
-// seen the cartoon (in memory only; nothing is saved for it), so the roulette
-// opens by itself unless the save signed in today.
+// seen the cartoon (set in the game state, not saved by the scene itself; a
+// roulette spin that saves keeps it), so the roulette opens by itself unless
+// the save signed in today.
 //
 // And the autoplay of the real start (`--scene game --autoplay`): a driver
 // that taps as a new player would, so that a headless run goes from the

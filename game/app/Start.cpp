@@ -297,73 +297,61 @@ void Start::clickMusic(Object*)
     }
 }
 
-bool Start::leaveForDialog()
+void Start::openDialog(DialogOpener opener, MenuHandler closeHandler, DialogPanel panel)
 {
-    if (!dialogLayer) {
+    DialogLayer* d = dialogLayer.get();
+    if (!d) {
         kf::log("the start menu has no dialog layer: staying here");
-        return false;
+        return;
     }
     onExit();
-    return true;
+    (d->*opener)(this, closeHandler);
+    if (!(d->*panel) && !isRunning()) onEnter();
 }
 
-void Start::stayIfNotOpened(Node* panel)
+void Start::closeDialog(DialogPanel panel)
 {
-    if (!panel) comeBack();
-}
-
-void Start::comeBack()
-{
+    if (DialogLayer* d = dialogLayer.get()) {
+        if (Node* p = (d->*panel).get()) p->removeFromParent();
+        d->*panel = nullptr;
+    }
     if (!isRunning() && getParent() && getParent()->isRunning()) onEnter();
 }
 
 void Start::toRanking(Object*)
 {
-    if (!leaveForDialog()) return;
-    dialogLayer->doDialogRanking(this, menuHandler(&Start::closeRanking));
-    stayIfNotOpened(dialogLayer ? dialogLayer->rankingPanel.get() : nullptr);
+    openDialog(&DialogLayer::doDialogRanking, menuHandler(&Start::closeRanking), &DialogLayer::rankingPanel);
 }
 
+// The ranking has no dimmer; its touch mask goes with it.
 void Start::closeRanking(Object*)
 {
-    if (DialogLayer* d = dialogLayer.get()) {
-        if (Node* panel = d->rankingPanel.get()) panel->removeFromParent();
+    if (DialogLayer* d = dialogLayer.get())
         if (Menu* mask = d->maskMenu.get()) mask->removeFromParent();
-        d->rankingPanel = nullptr;
-    }
-    comeBack();
+    closeDialog(&DialogLayer::rankingPanel);
 }
 
 void Start::toRoulette(Object*)
 {
-    if (!leaveForDialog()) return;
-    dialogLayer->doDialogRoulette(this, menuHandler(&Start::closeRoulette));
-    stayIfNotOpened(dialogLayer ? dialogLayer->roulettePanel.get() : nullptr);
+    openDialog(&DialogLayer::doDialogRoulette, menuHandler(&Start::closeRoulette),
+               &DialogLayer::roulettePanel);
 }
 
 void Start::closeRoulette(Object*)
 {
-    if (DialogLayer* d = dialogLayer.get()) {
-        if (Node* panel = d->roulettePanel.get()) panel->removeFromParent();
-        if (d->dimmer) d->dimmer->setVisible(false);
-    }
-    comeBack();
+    if (DialogLayer* d = dialogLayer.get(); d && d->dimmer) d->dimmer->setVisible(false);
+    closeDialog(&DialogLayer::roulettePanel);
 }
 
 void Start::toAbout(Object*)
 {
-    if (!leaveForDialog()) return;
-    dialogLayer->doDialogAbout(this, menuHandler(&Start::closeAbout));
-    stayIfNotOpened(dialogLayer ? dialogLayer->aboutPanel.get() : nullptr);
+    openDialog(&DialogLayer::doDialogAbout, menuHandler(&Start::closeAbout), &DialogLayer::aboutPanel);
 }
 
 void Start::closeAbout(Object*)
 {
-    if (DialogLayer* d = dialogLayer.get()) {
-        if (Node* panel = d->aboutPanel.get()) panel->removeFromParent();
-        if (d->dimmer) d->dimmer->setVisible(false);
-    }
-    comeBack();
+    if (DialogLayer* d = dialogLayer.get(); d && d->dimmer) d->dimmer->setVisible(false);
+    closeDialog(&DialogLayer::aboutPanel);
 }
 
 void Start::onBackKey()

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/scene/Layer.h"
+#include "game/dialogs/DialogLayer.h"
 
 namespace kf {
 class Label;
@@ -20,7 +21,6 @@ class Menu;
 class MenuItemSprite;
 }  // namespace kf
 
-class DialogLayer;
 class HelpGame;
 class ScaleMenuItem;
 
@@ -88,12 +88,13 @@ public:
 
 private:
     Start() = default;
-    // Leaves the stage for a dialog; false (nothing done) when the scene has
-    // no dialog layer.
-    bool leaveForDialog();
-    // After a dialog's opener ran: a dialog that did not open (its panel is
-    // still null) must not leave the menu dead, so the layer comes back.
-    void stayIfNotOpened(kf::Node* panel);
-    // A dialog has closed: the layer enters the stage again.
-    void comeBack();
+    // A dialog's panel member of the dialog layer.
+    using DialogPanel = kf::WeakRef<kf::Node> DialogLayer::*;
+    using DialogOpener = void (DialogLayer::*)(kf::Object* receiver, MenuHandler closeHandler);
+    // Leaves the stage and opens the dialog with `closeHandler` as its close
+    // callback. A dialog that did not open (its panel is still null) must
+    // not leave the menu dead: the layer comes back at once.
+    void openDialog(DialogOpener opener, MenuHandler closeHandler, DialogPanel panel);
+    // Removes the dialog's panel and enters the stage again.
+    void closeDialog(DialogPanel panel);
 };

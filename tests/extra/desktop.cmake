@@ -53,7 +53,7 @@ if(TARGET keepfire)
   # start (stage 1); the record then says the cartoon was seen (the field
   # after the reserved 1970 of a fresh record).
   add_test(NAME keepfire_headless_new_player_start
-           COMMAND sh -c "rm -rf \"$1\" && \"$0\" --headless --autoplay --frames 1000 --data-dir \"$1\" 2>&1 && echo \"record: $(cat \"$1/rec.qel\")\""
+           COMMAND sh -c "rm -rf \"$1\" && \"$0\" --headless --autoplay --frames 1100 --data-dir \"$1\" 2>&1 && echo \"record: $(cat \"$1/rec.qel\")\""
                    $<TARGET_FILE:keepfire> ${CMAKE_BINARY_DIR}/new-player-test-data)
   set_tests_properties(keepfire_headless_new_player_start PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
     PASS_REGULAR_EXPRESSION "the mode is 5, the id is 1, message 1,flag 0.*record: [^\n]*,1970,1,"

@@ -3,13 +3,10 @@
 // from a fresh data directory (no save yet: a new player), with a platform
 // side that records the back key and names the version "2.5.1". The wall
 // clock stands at 2024-06-15 12:00 local time.
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +21,7 @@
 #include "game/state/Data.h"
 #include "game/state/iniHelper.h"
 #include "game/tutorial/HelpGame.h"
+#include "tests/support/GameFiles.h"
 #include "tests/support/Harness.h"
 
 class RecordingPlatform : public Platform {
@@ -48,15 +46,8 @@ protected:
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kf-start-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        kf::FileUtils* files = kf::FileUtils::getInstance();
-        savedPaths_ = files->getSearchPaths();
-        files->setSearchPaths({KF_GENERATED_ASSETS, KF_SOURCE_ASSETS});
-        files->setWritablePath(dir_ + "/data");
-        iniHelper::setConfigFileName(std::string(KF_SOURCE_ASSETS) + "/globalconfig.qel");
-        Data::resetForTests();
-        iniHelper::resetForTests();
+        files_.emplace("kf-start");
+        dir_ = files_->dir();
         kf::Audio::getInstance()->reset();
         auto recording = std::make_unique<RecordingPlatform>();
         platform = recording.get();
@@ -75,11 +66,7 @@ protected:
         audio->reset();
         audio->setMusicVolume(1);
         audio->setEffectsVolume(1);
-        Data::resetForTests();
-        iniHelper::resetForTests();
-        iniHelper::setConfigFileName("globalconfig.qel");
-        kf::FileUtils::getInstance()->setSearchPaths(savedPaths_);
-        std::filesystem::remove_all(dir_);
+        files_.reset();
     }
 
     // Writes a save record made from the default one by `edit`, as if an
@@ -155,7 +142,7 @@ protected:
         return n;
     }
 
+    std::optional<kf::test::GameFiles> files_;
     std::string dir_;
-    std::vector<std::string> savedPaths_;
     RecordingPlatform* platform = nullptr;
 };

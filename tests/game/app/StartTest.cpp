@@ -367,20 +367,19 @@ TEST_F(StartMenu, TheMusicSwitchSetsBothVolumesAndIsNotSaved)
     std::filesystem::remove(savePath());
 
     kf::Audio* audio = kf::Audio::getInstance();
+    // Music and effects at one volume, and the picture that says which.
+    auto expectSwitch = [&](bool on) {
+        EXPECT_EQ(Data::getInstance()->musicOn, on);
+        EXPECT_EQ(audio->getMusicVolume(), on ? 1.0f : 0.0f);
+        EXPECT_EQ(audio->getEffectsVolume(), on ? 1.0f : 0.0f);
+        EXPECT_EQ(music->getNormalImage()->isVisible(), on);
+        EXPECT_EQ(music->getSelectedImage()->isVisible(), !on);
+    };
     tap(kMusicAt);
-    EXPECT_FALSE(Data::getInstance()->musicOn);
-    EXPECT_EQ(audio->getMusicVolume(), 0.0f);
-    EXPECT_EQ(audio->getEffectsVolume(), 0.0f);
-    EXPECT_TRUE(music->getSelectedImage()->isVisible());
-    EXPECT_FALSE(music->getNormalImage()->isVisible());
+    expectSwitch(false);
     EXPECT_TRUE(audio->isMusicPlaying()) << "muted, not stopped";
-
     tap(kMusicAt);
-    EXPECT_TRUE(Data::getInstance()->musicOn);
-    EXPECT_EQ(audio->getMusicVolume(), 1.0f);
-    EXPECT_EQ(audio->getEffectsVolume(), 1.0f);
-    EXPECT_TRUE(music->getNormalImage()->isVisible());
-    EXPECT_FALSE(music->getSelectedImage()->isVisible());
+    expectSwitch(true);
 
     tap(kMusicAt);
     EXPECT_FALSE(saved());
