@@ -46,9 +46,15 @@ std::string makeDeviceId()
            h.substr(20);
 }
 
-std::string makeUserId() { return randomHex(16); }
+std::string makeUserId()
+{
+    return randomHex(16);
+}
 
-bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+bool isHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
 
 bool isDeviceId(std::string_view s)
 {
@@ -133,7 +139,10 @@ DesktopPlatform::DesktopPlatform(Options options) : options_(std::move(options))
     if (nickName_.empty()) nickName_ = cleanNickName(loginName());
 }
 
-std::string DesktopPlatform::defaultVersionName() { return KF_VERSION_NAME; }
+std::string DesktopPlatform::defaultVersionName()
+{
+    return KF_VERSION_NAME;
+}
 
 std::string DesktopPlatform::versionCodeOf(const std::string& versionName)
 {
@@ -198,6 +207,12 @@ void DesktopPlatform::sendCollection(int mode, const std::string& id, const std:
 
 void DesktopPlatform::backButton()
 {
+    kf::log("the showMessage method is exits");
+    if (options_.headless && options_.autoplay) {
+        kf::log("back key on the Start menu: autoplay, quitting");
+        options_.quit();
+        return;
+    }
     if (options_.headless) {
         kf::log("back key on the Start menu: headless, no one to ask, staying");
         return;

@@ -21,8 +21,10 @@ public:
         std::string dataDir;   // the writable directory
         std::string nickName;  // from the desktop settings; empty: the login name
         std::string versionName = defaultVersionName();
-        // Headless runs have no one to ask: the back key is logged and ignored.
+        // Headless runs have no one to ask: the back key is logged and ignored,
+        // unless the run plays itself (autoplay), which answers "quit".
         bool headless = false;
+        bool autoplay = false;
         // Asks the player whether to quit; true to quit. Default: an SDL
         // message box (a failed box counts as "stay").
         std::function<bool()> askQuit;

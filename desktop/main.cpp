@@ -32,10 +32,9 @@ namespace {
 
 constexpr int kDesignWidth = 800;
 constexpr int kDesignHeight = 480;
-// The scene `make run` opens until the game registers its own.
-constexpr const char* kDefaultScene = "gallery";
-// The real start: the application object launches (the splash, then where
-// the scene flow leads) and hears of the window going to the background.
+// The real start, and what `make run` opens: the application object
+// launches (the splash, then where the scene flow leads) and hears of the
+// window going to the background.
 constexpr const char* kGameScene = "game";
 
 struct Options {
@@ -44,7 +43,7 @@ struct Options {
     std::string screenshot;
     std::string dataDir;
     std::string assets;
-    std::string scene = kDefaultScene;
+    std::string scene = kGameScene;
     std::string service = "http://127.0.0.1:8088/";
     std::string nickName;     // empty: the login name
     std::string checkConfig;  // --check-config FILE: check it and exit
@@ -103,7 +102,7 @@ const std::vector<Flag>& flags()
              o.assets = v;
              return *v != '\0';
          }},
-        {"--scene", "NAME", "start in a named scene (development)",
+        {"--scene", "NAME", "start in a named scene (default: game)",
          [](Options& o, const char* v) {
              o.scene = v;
              return *v != '\0';
@@ -145,7 +144,7 @@ void printUsage(FILE* out)
         std::fprintf(out, "  %-24s %s\n", left.c_str(), f.help);
     }
     std::fprintf(out, "\nscenes (--scene NAME):\n  %-24s %s\n", kGameScene,
-                 "the game as it starts: the splash, then where the game leads");
+                 "the game as it starts: the splash, then where the game leads (the default)");
     for (const dev::DevScene& s : dev::devScenes()) std::fprintf(out, "  %-24s %s\n", s.name, s.about);
 }
 
@@ -421,6 +420,7 @@ int main(int argc, char** argv)
     platform.dataDir = files->getWritablePath();
     platform.nickName = options.nickName;
     platform.headless = options.headless;
+    platform.autoplay = dev::devOptions().autoplay;
     Platform::install(std::make_unique<DesktopPlatform>(std::move(platform)));
 
     kf::Director* director = kf::Director::getInstance();
@@ -440,11 +440,13 @@ int main(int argc, char** argv)
 
     int status = 0;
     {
+        kf::Ref<kf::Node> autoplay;
         Host host(options, game ? AppDelegate::getInstance() : nullptr);
         if (!host.open()) {
             status = 1;
         } else if (game) {
             AppDelegate::getInstance()->applicationDidFinishLaunching();
+            if (dev::devOptions().autoplay) autoplay = dev::autoplayGameStart();
             host.run();
         } else if (kf::Ref<kf::Scene> scene = kf::SceneRegistry::getInstance()->create(options.scene)) {
             director->runWithScene(scene);
@@ -452,6 +454,7 @@ int main(int argc, char** argv)
         } else {
             status = 1;
         }
+        autoplay = nullptr;
         director->reset();
         director->setRenderer(nullptr);
     }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/Node.h"
+
 namespace dev {
 
 // What the command line asks of the development scenes.
@@ -28,5 +30,11 @@ const std::vector<DevScene>& devScenes();
 
 // Adds every development scene to kf::SceneRegistry (idempotent).
 void registerDevScenes();
+
+// The real start playing itself (--scene game --autoplay): from the next
+// frame on, taps the splash's successors as a new player would (each cartoon
+// panel, the first-battle lesson, the battle story). Runs while the caller
+// keeps the returned node; release it before the director is reset.
+kf::Ref<kf::Node> autoplayGameStart();
 
 }  // namespace dev

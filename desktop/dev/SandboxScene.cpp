@@ -7,12 +7,10 @@
 #include <SDL.h>
 
 #include "desktop/dev/DevScenes.h"
-#include "engine/media/Armature.h"
-#include "engine/render/SpriteFrame.h"
 #include "engine/scene/Layer.h"
+#include "game/app/Start.h"
 #include "game/battle/GameMain.h"
 #include "game/state/Data.h"
-#include "game/state/iniHelper.h"
 
 namespace dev {
 
@@ -49,19 +47,9 @@ private:
 
 }  // namespace
 
-void loadBattleAssets()
-{
-    kf::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("b.plist");
-    kf::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("magic.plist");
-    auto* store = kf::ArmatureDataManager::getInstance();
-    for (int i = 1; i <= 9; ++i) store->addArmatureFileInfo("enemy" + std::to_string(i) + ".ExportJson");
-    store->addArmatureFileInfo("dijing1.ExportJson");
-}
-
 void prepareDevBattle()
 {
-    iniHelper::getInstance();  // loads the configuration and the save
-    loadBattleAssets();
+    Start::loadGameData();
     Data* data = Data::getInstance();
     if (devOptions().stage > 0) data->stage = devOptions().stage;
     data->updateAttributeLevel();

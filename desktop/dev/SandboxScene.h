@@ -1,15 +1,13 @@
 #pragma once
-// What the development battles share: the battle assets the Start menu loads,
-// and the set-up the upgrade screen's go button does before a battle.
+// What the development battles share: the set-up the Start menu and the
+// upgrade screen's go button do before a battle.
 
 namespace dev {
 
-// What the Start menu loads for every battle: the shared frame atlases and
-// the monsters' armatures.
-void loadBattleAssets();
-// Loads the configuration and the save, the battle assets, sets the stage
-// asked for (devOptions().stage) and rebuilds the effective attribute levels
-// (as the upgrade screen's go button does).
+// Loads what the Start menu loads (Start::loadGameData: the configuration,
+// the save, the shared atlases and armatures), sets the stage asked for
+// (devOptions().stage) and rebuilds the effective attribute levels (as the
+// upgrade screen's go button does).
 void prepareDevBattle();
 
 }  // namespace dev

@@ -3,6 +3,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/scene/Director.h"
+#include "game/app/Start.h"
 #include "game/battle/GameMain.h"
 
 using namespace kf;
@@ -23,6 +24,13 @@ Flow& flow()
 {
     static Flow f;
     return f;
+}
+
+// The Start menu: Start::scene() unless a factory was set in its place.
+const SceneFlow::Factory& startFactory()
+{
+    static const SceneFlow::Factory start = [] { return Start::scene(); };
+    return flow().start ? flow().start : start;
 }
 
 // True when `factory` is there; otherwise logs `missing`.
@@ -78,7 +86,7 @@ bool SceneFlow::changePending()
 
 bool SceneFlow::hasStartMenu()
 {
-    return registered(flow().start, kNoStartMenu);
+    return registered(startFactory(), kNoStartMenu);
 }
 
 bool SceneFlow::hasUpgrade()
@@ -88,7 +96,7 @@ bool SceneFlow::hasUpgrade()
 
 bool SceneFlow::toStartMenu()
 {
-    return change(flow().start, kNoStartMenu, "the start menu could not be built");
+    return change(startFactory(), kNoStartMenu, "the start menu could not be built");
 }
 
 bool SceneFlow::toUpgrade()

@@ -46,7 +46,7 @@ Ref<Scene> GameMain::scene()
 {
     auto s = Scene::create();
     auto layer = GameMain::create();
-    if (!layer) return s;
+    if (!layer) return nullptr;  // the running scene stays (logged by SceneFlow)
     auto qte = QTELayer::create();
     auto dialogs = DialogLayer::create();
     auto help = HelpLayer::create();

@@ -32,7 +32,8 @@ public:
     static constexpr int kPauseTag = 129;
 
     // The battle scene: this layer, the hidden QTE layer, the dialog layer
-    // and the tutorial layer, in that order, each knowing the battle.
+    // and the tutorial layer, in that order, each knowing the battle. Null
+    // when the battle layer cannot be built.
     static kf::Ref<kf::Scene> scene();
     static kf::Ref<GameMain> create();
     bool init() override;

@@ -21,21 +21,43 @@ if(TARGET keepfire)
   # header is printed only when the run succeeded.
   set_tests_properties(keepfire_headless_gallery_screenshot PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
     PASS_REGULAR_EXPRESSION "89504e470d0a1a0a0000000d4948445200000320000001e0")
-  # The real start: the splash gives way after 3 s (frame 180), and with no
-  # Start menu in the game yet it says so and stays; one frame earlier it is
-  # still waiting.
+  # The real start, which is also what the program runs without --scene: the
+  # splash gives way after 3 s (frame 180) to the Start menu, whose building
+  # loads the game's data; one frame earlier nothing is loaded yet.
   foreach(frames 179 181)
-    add_test(NAME keepfire_headless_game_start_${frames}
-             COMMAND sh -c "\"$0\" --headless --scene game --frames ${frames} --data-dir \"$1\" 2>&1; echo \"exit code $?\""
-                     $<TARGET_FILE:keepfire> ${kf_desktop_data})
-    set_tests_properties(keepfire_headless_game_start_${frames} PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")
+    foreach(scene "game" "")
+      set(name keepfire_headless_game_start_${frames})
+      set(scene_args "")
+      if(scene STREQUAL "")
+        set(name keepfire_headless_default_start_${frames})
+      else()
+        set(scene_args "--scene ${scene}")
+      endif()
+      add_test(NAME ${name}
+               COMMAND sh -c "rm -rf \"$1\" && \"$0\" --headless ${scene_args} --frames ${frames} --data-dir \"$1\" 2>&1; echo \"exit code $?\""
+                       $<TARGET_FILE:keepfire> ${CMAKE_BINARY_DIR}/start-test-data-${frames}-${scene})
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")
+      if(frames EQUAL 181)
+        set_tests_properties(${name} PROPERTIES
+          PASS_REGULAR_EXPRESSION "init save Data.*exit code 0\n"
+          FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error|could not be built")
+      else()
+        set_tests_properties(${name} PROPERTIES
+          PASS_REGULAR_EXPRESSION "exit code 0\n"
+          FAIL_REGULAR_EXPRESSION "init save Data|Sanitizer|runtime error")
+      endif()
+    endforeach()
   endforeach()
-  set_tests_properties(keepfire_headless_game_start_181 PROPERTIES
-    PASS_REGULAR_EXPRESSION "no start menu scene yet: staying here.*exit code 0\n"
-    FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error")
-  set_tests_properties(keepfire_headless_game_start_179 PROPERTIES
-    PASS_REGULAR_EXPRESSION "exit code 0\n"
-    FAIL_REGULAR_EXPRESSION "no start menu scene yet|Sanitizer|runtime error")
+  # A new player's start playing itself: the cartoon tapped through, the title,
+  # the lesson's tap on the start button, and the first battle reports its
+  # start (stage 1); the record then says the cartoon was seen (the field
+  # after the reserved 1970 of a fresh record).
+  add_test(NAME keepfire_headless_new_player_start
+           COMMAND sh -c "rm -rf \"$1\" && \"$0\" --headless --autoplay --frames 1100 --data-dir \"$1\" 2>&1 && echo \"record: $(cat \"$1/rec.qel\")\""
+                   $<TARGET_FILE:keepfire> ${CMAKE_BINARY_DIR}/new-player-test-data)
+  set_tests_properties(keepfire_headless_new_player_start PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
+    PASS_REGULAR_EXPRESSION "the mode is 5, the id is 1, message 1,flag 0.*record: [^\n]*,1970,1,"
+    FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error|could not be built")
   # The battle scene runs headless for 4 s and reports its start; stage 1
   # pauses for its first lesson on the way, stage 30 fights on.
   foreach(stage 1 30)

@@ -156,16 +156,16 @@ TEST_F(Splash, AMissingLogoStillMovesOn)
     }
 }
 
-// Until the Start menu joins the game, both ways out log and the splash stays.
-TEST_F(Splash, WithNoStartMenuTheSplashStays)
+// A Start menu that cannot be built: both ways out log and the splash stays.
+TEST_F(Splash, AStartMenuThatCannotBeBuiltKeepsTheSplash)
 {
-    SceneFlow::setStartScene(nullptr);
+    SceneFlow::setStartScene([] { return kf::Ref<kf::Scene>(); });
     runScene(Logo::scene());
     kf::Scene* splash = getRunningScene();
     tap({400, 240});
-    EXPECT_EQ(logCount("no start menu scene yet: staying here"), 1u);
+    EXPECT_EQ(logCount("the start menu could not be built"), 1u);
     advance(3.5);
-    EXPECT_EQ(logCount("no start menu scene yet: staying here"), 2u);
+    EXPECT_EQ(logCount("the start menu could not be built"), 2u);
     EXPECT_EQ(getRunningScene(), splash);
     EXPECT_NE(logo(), nullptr);
 }

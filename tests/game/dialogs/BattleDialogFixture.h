@@ -3,10 +3,9 @@
 // layer and tutorial layer) over the shipped configuration and the generated
 // asset set, with a fresh default save in a private writable directory. The
 // spawn schedule is stopped, so the field stays empty unless a test fills it.
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,32 +19,26 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/Menu.h"
 #include "game/app/SceneFlow.h"
+#include "game/app/Start.h"
 #include "game/battle/GameMain.h"
 #include "game/dialogs/DialogLayer.h"
 #include "game/state/Data.h"
 #include "game/state/iniHelper.h"
 #include "game/tutorial/HelpLayer.h"
 #include "tests/game/dialogs/DialogFixture.h"
+#include "tests/support/GameFiles.h"
 #include "tests/support/Harness.h"
 
 class BattleDialogTest : public kf::test::SceneTest {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kf-battle-dialogs-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        kf::FileUtils* files = kf::FileUtils::getInstance();
-        savedPaths_ = files->getSearchPaths();
-        files->setSearchPaths({KF_GENERATED_ASSETS, KF_SOURCE_ASSETS});
-        files->setWritablePath(dir_ + "/data");
-        iniHelper::setConfigFileName(std::string(KF_SOURCE_ASSETS) + "/globalconfig.qel");
-        Data::resetForTests();
-        iniHelper::resetForTests();
-        iniHelper::getInstance();  // the shipped configuration and the default record
+        files_.emplace("kf-battle-dialogs");
+        dir_ = files_->dir();
+        // What the Start menu loads: the shipped configuration, the default
+        // record and what every battle shares.
+        Start::loadGameData();
         data = Data::getInstance();
-        // What the Start menu loads for every battle.
-        kf::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("b.plist");
-        kf::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("magic.plist");
         kf::Audio::getInstance()->reset();
     }
 
@@ -55,11 +48,7 @@ protected:
         SceneFlow::setStartScene(nullptr);
         SceneFlow::setUpgradeScene(nullptr);
         SceneFlow::setBattleScene(nullptr);
-        Data::resetForTests();
-        iniHelper::resetForTests();
-        iniHelper::setConfigFileName("globalconfig.qel");
-        kf::FileUtils::getInstance()->setSearchPaths(savedPaths_);
-        std::filesystem::remove_all(dir_);
+        files_.reset();
     }
 
     // Runs a new battle scene of `stage`; the story is taken as seen unless
@@ -119,8 +108,8 @@ protected:
         return ss.str();
     }
 
+    std::optional<kf::test::GameFiles> files_;
     std::string dir_;
-    std::vector<std::string> savedPaths_;
     Data* data = nullptr;
     GameMain* game = nullptr;
     DialogLayer* dialog = nullptr;

@@ -396,14 +396,15 @@ TEST_F(PauseDialog, ContinueResumesTheBattle)
     EXPECT_FALSE(saved());
 }
 
-TEST_F(PauseDialog, HomeSavesNothingAndWaitsForAStartMenu)
+TEST_F(PauseDialog, HomeSavesNothingAndStaysWhenTheStartMenuCannotBeBuilt)
 {
     open(4);
     kf::Scene* battleScene = getRunningScene();
+    SceneFlow::setStartScene([] { return kf::Ref<kf::Scene>(); });
     clearLog();
     tap({308, 240});
     step();
-    EXPECT_TRUE(logContains("no start menu scene yet"));
+    EXPECT_TRUE(logContains("the start menu could not be built"));
     EXPECT_EQ(getRunningScene(), battleScene);
     EXPECT_TRUE(dialog->pausePanel);
 

@@ -80,8 +80,9 @@ bool fits(const std::string& text, const std::string& shape)
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-        bool ok = shape[i] == 'h' ? hex : shape[i] == '8' ? std::string("89ab").find(c) != std::string::npos
-                                                          : c == shape[i];
+        bool ok = shape[i] == 'h'   ? hex
+                  : shape[i] == '8' ? std::string("89ab").find(c) != std::string::npos
+                                    : c == shape[i];
         if (!ok) return false;
     }
     return true;
@@ -125,8 +126,9 @@ TEST_F(DesktopPlatformTest, DamagedIdFilesAreReplaced)
     EXPECT_TRUE(fits(platform.getUserId(), kUserId));
     EXPECT_EQ(readAll(dir / "device.id"), platform.getMyUUID() + "\n");
     EXPECT_EQ(readAll(dir / "user.id"), platform.getUserId() + "\n");
-    EXPECT_NE(std::find(log.begin(), log.end(), (dir / "device.id").string() + " is damaged: making a new id"),
-              log.end());
+    EXPECT_NE(
+        std::find(log.begin(), log.end(), (dir / "device.id").string() + " is damaged: making a new id"),
+        log.end());
 }
 
 TEST_F(DesktopPlatformTest, AnUnwritableDirectoryStillGivesIdsForTheRun)
@@ -157,8 +159,8 @@ TEST_F(DesktopPlatformTest, ChannelAndVersionOfTheBuild)
 TEST(DesktopVersionCode, FromTheVersionName)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"0.1.0", "100"}, {"1.2.3", "10203"},   {"2.10", "21000"}, {"3", "30000"},
-        {"1.0.0-rc1", "10000"}, {"", "0"}, {"beta", "0"},   {"0.0.7", "7"},
+        {"0.1.0", "100"},       {"1.2.3", "10203"}, {"2.10", "21000"}, {"3", "30000"},
+        {"1.0.0-rc1", "10000"}, {"", "0"},          {"beta", "0"},     {"0.0.7", "7"},
     };
     for (const auto& [name, code] : cases) EXPECT_EQ(DesktopPlatform::versionCodeOf(name), code) << name;
 }
@@ -217,6 +219,8 @@ TEST_F(DesktopPlatformTest, AFullAnalyticsLogMovesAside)
     EXPECT_EQ(linesOf(readAll(platform.analyticsLogPath())).size(), 1u);
 }
 
+// The platform object is there, so the back key first logs that; a window
+// asks, a headless run has no one to ask unless it plays itself.
 TEST_F(DesktopPlatformTest, BackKeyAsksWhetherToQuitUnlessHeadless)
 {
     int asked = 0, quits = 0;
@@ -226,18 +230,29 @@ TEST_F(DesktopPlatformTest, BackKeyAsksWhetherToQuitUnlessHeadless)
     o.quit = [&] { ++quits; };
 
     DesktopPlatform headless(o);
+    log.clear();
     headless.backButton();
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(quits, 0);
-    EXPECT_EQ(log.back(), "back key on the Start menu: headless, no one to ask, staying");
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"the showMessage method is exits",
+                                        "back key on the Start menu: headless, no one to ask, staying"}));
+
+    o.autoplay = true;
+    DesktopPlatform autoplay(o);
+    autoplay.backButton();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(quits, 1) << "a run that plays itself answers quit";
 
     o.headless = false;
     DesktopPlatform windowed(o);
+    log.clear();
     windowed.backButton();
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(log, std::vector<std::string>{"the showMessage method is exits"});
     answer = true;
     windowed.backButton();
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(quits, 2);
 }

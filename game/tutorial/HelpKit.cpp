@@ -1,0 +1,84 @@
+// The spotlight kit shared by the screen tutorials.
+#include "game/tutorial/HelpKit.h"
+
+#include "engine/actions/Actions.h"
+#include "engine/render/ClippingNode.h"
+#include "engine/render/Label.h"
+#include "engine/render/LayerColor.h"
+#include "engine/render/Sprite.h"
+#include "game/state/Data.h"
+
+using namespace kf;
+
+namespace {
+
+constexpr int kGuideSpeech = 11;  // messages entry the guide first says
+
+Ref<Sprite> picture(const char* file, Vec2 at)
+{
+    Ref<Sprite> s = Sprite::create(file);
+    s->setPosition(at);
+    return s;
+}
+
+// Portrait, name plate and name on the right side, the speech box below.
+Ref<Node> guidePanel()
+{
+    Data* data = Data::getInstance();
+    Ref<Node> panel = Node::create();
+    Ref<Sprite> portrait = picture("helphuonv.png", {640, 330});
+    portrait->setFlipX(true);
+    panel->addChild(portrait, 0, HelpKit::kPortraitTag);
+    panel->addChild(picture("helpbiaoqian.png", {629, 248}), 10, HelpKit::kNamePlateTag);
+    Ref<Label> name = Label::create(data->heroTable[0][1], "Marker Felt", 23);
+    name->setPosition(629, 255);
+    panel->addChild(name, 11, HelpKit::kNameTag);
+    panel->addChild(picture("helpbeijing.png", {420, 187}));
+    Ref<Label> speech = Label::create(data->messages[kGuideSpeech], "Marker Felt", 23, Size(400, 138),
+                                      TextHAlignment::Left, TextVAlignment::Top);
+    speech->setColor(Color3B::black());
+    speech->setPosition(420, 157);
+    panel->addChild(speech, 11, HelpKit::kSpeechTag);
+    panel->addChild(picture("helpjiantou.png", {650, 140}));
+    return panel;
+}
+
+}  // namespace
+
+HelpKit HelpKit::build()
+{
+    HelpKit kit;
+    kit.root = Node::create();
+    kit.spotlight = Sprite::create("maskS.png");
+
+    Ref<ClippingNode> darkening = ClippingNode::create(kit.spotlight);
+    darkening->setInverted(true);
+    darkening->setAlphaThreshold(0.01f);
+    darkening->addChild(LayerColor::create(Color4B{0, 0, 0, 150}, 800, 480));
+    kit.root->addChild(darkening, 0, kDarkeningTag);
+
+    Ref<Sprite> hand = Sprite::create("clickHand.png");
+    hand->runAction(
+        RepeatForever::create(Sequence::create(ScaleTo::create(0.8f, 1.2f), ScaleTo::create(0.8f, 1.0f))));
+    kit.root->addChild(hand, 10, kHandTag);
+
+    Ref<Sprite> ring = Sprite::create("circleB.png");
+    ring->runAction(RepeatForever::create(RotateBy::create(0.5f, 90)));
+    kit.root->addChild(ring, 0, kRingTag);
+
+    kit.root->addChild(guidePanel(), 0, kGuideTag);
+    return kit;
+}
+
+Node* HelpKit::hand() const
+{
+    return root->getChildByTag(kHandTag);
+}
+Node* HelpKit::ring() const
+{
+    return root->getChildByTag(kRingTag);
+}
+Node* HelpKit::guide() const
+{
+    return root->getChildByTag(kGuideTag);
+}
