@@ -49,3 +49,38 @@ if(TARGET keepfire)
     PASS_REGULAR_EXPRESSION "nothing played"
     FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error")
 endif()
+
+# The shop over a stand-in upgrade screen: the headless run buys a coin pack,
+# is refused ten chests, buys one chest, opens it and closes the draw and the
+# shop; the purchase is reported, the screen hears of the close and the save
+# record is written.
+if(TARGET keepfire)
+  add_test(NAME keepfire_headless_dialogs_shop
+           COMMAND sh -c "rm -rf \"$1\" && \"$0\" --headless --scene dialogs-shop --frames 900 --autoplay --data-dir \"$1\" 2>&1 && test -f \"$1/rec.qel\" && echo shop saved"
+                   $<TARGET_FILE:keepfire> ${CMAKE_BINARY_DIR}/dialogs-test-data-shop)
+  set_tests_properties(keepfire_headless_dialogs_shop PROPERTIES
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
+    PASS_REGULAR_EXPRESSION "the mode is 7, the id is coins, message 1,flag 10.*shop closed: coins [0-9]+, crystals [0-9]+.*shop saved"
+    FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error")
+endif()
+
+# The ranking over a plain layer, answered by the scene's own stand-in
+# service on 127.0.0.1: 20 rows and the player's; the headless run scrolls
+# to the end and closes the dialog.
+if(TARGET keepfire)
+  add_test(NAME keepfire_headless_dialogs_ranking
+           COMMAND sh -c "rm -rf \"$1\" && \"$0\" --headless --scene dialogs-ranking --frames 600 --autoplay --data-dir \"$1\" 2>&1"
+                   $<TARGET_FILE:keepfire> ${CMAKE_BINARY_DIR}/dialogs-test-data-ranking)
+  set_tests_properties(keepfire_headless_dialogs_ranking PROPERTIES
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
+    PASS_REGULAR_EXPRESSION "ranking shows 21 rows.*ranking closed"
+    FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error|ranking request failed")
+  # The About box: closed by the headless run after 3 s.
+  add_test(NAME keepfire_headless_dialogs_about
+           COMMAND sh -c "rm -rf \"$1\" && \"$0\" --headless --scene dialogs-about --frames 300 --autoplay --data-dir \"$1\" 2>&1"
+                   $<TARGET_FILE:keepfire> ${CMAKE_BINARY_DIR}/dialogs-test-data-about)
+  set_tests_properties(keepfire_headless_dialogs_about PROPERTIES
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
+    PASS_REGULAR_EXPRESSION "about box closed"
+    FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error")
+endif()
