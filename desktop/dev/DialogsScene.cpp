@@ -238,12 +238,10 @@ private:
     kf::Ref<kf::Label> status_;
 };
 
-// ---- The roulette ----------------------------------------------------------
-
-class RouletteStage : public kf::Layer {
+// A plain backdrop standing in for the Start menu: its dialog opens at once
+// and again 2 s after each close (reopenLater from the close handler).
+class StartMenuStage : public kf::Layer {
 public:
-    static kf::Ref<RouletteStage> create() { return kf::makeInit<RouletteStage>(); }
-
     bool init() override
     {
         if (!Layer::init()) return false;
@@ -257,8 +255,22 @@ public:
         open(0);
     }
 
+protected:
+    virtual void open(float) = 0;
+    void reopenLater() { scheduleOnce(&StartMenuStage::open, 2); }
+
+    const bool autoplay_ = devOptions().autoplay;
+    kf::WeakRef<DialogLayer> dialog_;
+};
+
+// ---- The roulette ----------------------------------------------------------
+
+class RouletteStage : public StartMenuStage {
+public:
+    static kf::Ref<RouletteStage> create() { return kf::makeInit<RouletteStage>(); }
+
 private:
-    void open(float)
+    void open(float) override
     {
         if (!dialog_ || dialog_->roulettePanel) return;
         dialog_->doDialogRoulette(this, menuHandler(&RouletteStage::closeRoulette));
@@ -276,11 +288,8 @@ private:
         Data::getInstance()->playEffect(1);
         if (dialog_->roulettePanel) dialog_->roulettePanel->removeFromParent();
         dialog_->dimmer->setVisible(false);
-        scheduleOnce(&RouletteStage::open, 2.0f);
+        reopenLater();
     }
-
-    const bool autoplay_ = devOptions().autoplay;
-    kf::WeakRef<DialogLayer> dialog_;
 };
 
 // ---- The shop -------------------------------------------------------------
@@ -450,14 +459,13 @@ void ShopStage::start(DialogLayer* dialog)
 
 // Stands in for the Start menu: opens the ranking, and closes it as
 // Start::closeRanking does.
-class RankingStage : public kf::Layer {
+class RankingStage : public StartMenuStage {
 public:
     static kf::Ref<RankingStage> create() { return kf::makeInit<RankingStage>(); }
 
     bool init() override
     {
-        if (!Layer::init()) return false;
-        addBackdrop(this, 18);
+        if (!StartMenuStage::init()) return false;
         if (!devOptions().ownService) {
             service_ = LocalRankService::start(LocalRankService::sampleAnswer());
             if (service_) {
@@ -473,14 +481,8 @@ public:
         if (service_) httpHelper::setServiceUrl(previousUrl_);
     }
 
-    void start(DialogLayer* dialog)
-    {
-        dialog_ = dialog;
-        open(0);
-    }
-
 private:
-    void open(float)
+    void open(float) override
     {
         if (!dialog_ || dialog_->rankingPanel) return;
         dialog_->doDialogRanking(this, menuHandler(&RankingStage::closeRanking));
@@ -522,38 +524,23 @@ private:
         if (dialog_->maskMenu) dialog_->maskMenu->removeFromParent();
         dialog_->rankingPanel = nullptr;
         kf::log("ranking closed");
-        scheduleOnce(&RankingStage::open, 2);
+        reopenLater();
     }
 
-    const bool autoplay_ = devOptions().autoplay;
-    kf::WeakRef<DialogLayer> dialog_;
     std::unique_ptr<LocalRankService> service_;
     std::string previousUrl_;
 };
 
-class AboutStage : public kf::Layer {
+class AboutStage : public StartMenuStage {
 public:
     static kf::Ref<AboutStage> create() { return kf::makeInit<AboutStage>(); }
 
-    bool init() override
-    {
-        if (!Layer::init()) return false;
-        addBackdrop(this, 18);
-        return true;
-    }
-
-    void start(DialogLayer* dialog)
-    {
-        dialog_ = dialog;
-        open(0);
-    }
-
 private:
-    void open(float)
+    void open(float) override
     {
         if (!dialog_ || dialog_->aboutPanel) return;
         dialog_->doDialogAbout(this, menuHandler(&AboutStage::closeAbout));
-        if (devOptions().autoplay) scheduleOnce(&AboutStage::autoClose, 3);
+        if (autoplay_) scheduleOnce(&AboutStage::autoClose, 3);
     }
 
     void autoClose(float)
@@ -569,10 +556,8 @@ private:
         if (dialog_->aboutPanel) dialog_->aboutPanel->removeFromParent();
         dialog_->dimmer->setVisible(false);
         kf::log("about box closed");
-        scheduleOnce(&AboutStage::open, 2);
+        reopenLater();
     }
-
-    kf::WeakRef<DialogLayer> dialog_;
 };
 
 // ---- The battle's dialogs -------------------------------------------------
