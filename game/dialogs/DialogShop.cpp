@@ -42,7 +42,10 @@ constexpr int kPictureTag = 11;
 constexpr int kPriceTag = 12;
 constexpr int kCellMenuTag = 13;
 constexpr int kBadgeTag = 20;
-// Tags of the chest offers' buy buttons.
+// Tags of the chest offers' menus and buy buttons.
+constexpr int kOneChestMenuTag = 20;
+constexpr int kTenChestsMenuTag = 21;
+constexpr int kOneChestButtonTag = 10;
 constexpr int kTenChestsButtonTag = 11;
 
 // The coin cells' texts, light on the dark cell.
@@ -225,7 +228,7 @@ void DialogLayer::gotoShop(Node* owner)
         shop->addChild(cell, 0, kFirstCellTag + i);
     }
 
-    Ref<Sprite> one = chestOffer(this, 20, 10, 120, "shop_item3_ambox.png",
+    Ref<Sprite> one = chestOffer(this, kOneChestMenuTag, kOneChestButtonTag, 120, "shop_item3_ambox.png",
                                  goodField(*this, kChestsPage, 0, kPriceField), 125);
     one->setPosition(300, 210);
     Ref<Sprite> oneChest = Sprite::create("box_gold_closed.png");
@@ -233,7 +236,7 @@ void DialogLayer::gotoShop(Node* owner)
     one->addChild(oneChest);
     shop->addChild(one, 0, kOneChestTag);
 
-    Ref<Sprite> ten = chestOffer(this, 21, kTenChestsButtonTag, 125, "shop_item3_glodbox.png",
+    Ref<Sprite> ten = chestOffer(this, kTenChestsMenuTag, kTenChestsButtonTag, 125, "shop_item3_glodbox.png",
                                  goodField(*this, kChestsPage, 1, kPriceField), 130);
     ten->setPosition(600, 210);
     Ref<Sprite> tenChests = Sprite::create("box_gold_closed.png");
