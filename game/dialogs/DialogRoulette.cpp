@@ -29,7 +29,7 @@ using namespace kf;
 // x, y inside the panel, reward id, amount; clockwise from the top around
 // the centre (281, 154).
 const float pListR[kRouletteCells][4] = {
-    {281, 244, 1000, 1000}, {364, 224, 2, 1},      {399, 154, 0, 1},     {364, 84, 1, 1},
+    {281, 244, 1000, 1000}, {364, 224, 2, 1},       {399, 154, 0, 1},    {364, 84, 1, 1},
     {281, 64, 106, 1},      {198, 84, 1000, 5000}, {163, 154, 1001, 20}, {198, 224, 404, 1},
 };
 
@@ -44,23 +44,11 @@ constexpr int kCaptionTag = 0;
 // Upper bounds of the draw for prizes 0 to 6; above the last, prize 7.
 constexpr double kThresholds[kRouletteCells - 1] = {0.57, 0.65, 0.73, 0.81, 0.86, 0.94, 0.98};
 
-Vec2 cellPosition(int i)
-{
-    return {pListR[i][0], pListR[i][1]};
-}
-int cellReward(int i)
-{
-    return static_cast<int>(pListR[i][2]);
-}
-int cellAmount(int i)
-{
-    return static_cast<int>(pListR[i][3]);
-}
+Vec2 cellPosition(int i) { return {pListR[i][0], pListR[i][1]}; }
+int cellReward(int i) { return static_cast<int>(pListR[i][2]); }
+int cellAmount(int i) { return static_cast<int>(pListR[i][3]); }
 
-int todayNumber(const std::string& today)
-{
-    return std::atoi(today.c_str());
-}
+int todayNumber(const std::string& today) { return std::atoi(today.c_str()); }
 }  // namespace
 
 int DialogLayer::roulettePrize(float r)
@@ -119,8 +107,7 @@ void DialogLayer::doDialogRoulette(Object* receiver, MenuHandler closeHandler)
         close->setScale(0.8f);
         menu->addChild(close);
     }
-    if (Ref<ScaleMenuItem> start =
-            ScaleMenuItem::create(Sprite::create("kscj.png"), this, &DialogLayer::toKSCJ)) {
+    if (Ref<ScaleMenuItem> start = ScaleMenuItem::create(Sprite::create("kscj.png"), this, &DialogLayer::toKSCJ)) {
         start->setPosition(ps.width / 2, 140);
         Ref<Label> caption = Label::create("", "Marker Felt", 16);
         caption->setPosition(52, -8);
