@@ -119,6 +119,7 @@ const std::vector<Flag>& flags()
         {"--service", "URL", "the game service's address (default http://127.0.0.1:8088/)",
          [](Options& o, const char* v) {
              o.service = v;
+             dev::devOptions().ownService = true;
              return isServiceUrl(o.service);
          }},
         {"--nickname", "NAME", "the nickname the ranking shows (default: the login name)",

@@ -51,6 +51,10 @@ const std::vector<Entry>& table()
         {{"dialogs-story", "the battle story"}, dialogs("dialogs-story")},
         {{"dialogs-roulette", "the daily roulette"}, dialogs("dialogs-roulette")},
         {{"dialogs-signin", "the daily sign-in calendar"}, dialogs("dialogs-signin")},
+        {{"dialogs-shop", "the upgrade screen's shop over a stand-in screen"}, dialogs("dialogs-shop")},
+        {{"dialogs-ranking", "the ranking (a stand-in service unless --service is given)"},
+         dialogs("dialogs-ranking")},
+        {{"dialogs-about", "the About box"}, dialogs("dialogs-about")},
     };
     return entries;
 }

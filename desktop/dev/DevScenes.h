@@ -18,6 +18,9 @@ struct DevOptions {
     // battle fought as a player would. Without it nothing is done for the
     // player, headless or not.
     bool autoplay = false;
+    // --service was given: the ranking scene asks that service instead of
+    // its own stand-in.
+    bool ownService = false;
 };
 DevOptions& devOptions();
 

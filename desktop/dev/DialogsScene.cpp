@@ -23,17 +23,43 @@
 // layer, with the save's count of sign-ins. Claiming saves and asks for the
 // upgrade screen (which stays put while the game has none); the top left shows
 // the purse and the count. With --autoplay the claim is made after 3 s.
+//
+// `--scene dialogs-shop`: the shop over a stand-in for the upgrade screen (a
+// plain layer with the purse and a SHOP button that opens the shop again).
+// The shop opens after 0.2 s; closing it logs "shop closed: coins C,
+// crystals K". With --autoplay (which first tops the crystals up to 40) the
+// run buys coin pack 1 at 2 s, shows the chests tab at 3 s, asks for ten
+// chests at 4.5 s (too few crystals: the question), answers cancel at 6 s,
+// buys one chest at 6.5 s, opens it, closes the draw 1 s after its close
+// button shows and the shop 1 s after that.
+//
+// `--scene dialogs-ranking`: the ranking over a plain layer, as the Start
+// menu opens it. Without --service the answer comes from a stand-in service
+// on 127.0.0.1 (25 rows; the player, at the save's stage, is below the top
+// 20). When the list is in, "ranking shows N rows" is logged. With
+// --autoplay the list scrolls to its end 1.5 s later and the dialog closes
+// 2 s after that; it opens again 2 s after every close.
+//
+// `--scene dialogs-about`: the About box over a plain layer; with --autoplay
+// it closes after 3 s ("about box closed") and opens again 2 s later.
+#include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "desktop/dev/DevScenes.h"
+#include "desktop/dev/LocalRankService.h"
 #include "desktop/dev/SandboxScene.h"
 #include "engine/core/Clock.h"
+#include "engine/core/Log.h"
 #include "engine/render/Label.h"
 #include "engine/render/LayerColor.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Menu.h"
+#include "engine/ui/TableView.h"
+#include "game/app/ScaleMenuItem.h"
 #include "game/battle/GameMain.h"
 #include "game/dialogs/DialogLayer.h"
+#include "game/net/httpHelper.h"
 #include "game/state/Data.h"
 #include "game/state/iniHelper.h"
 
@@ -212,12 +238,10 @@ private:
     kf::Ref<kf::Label> status_;
 };
 
-// ---- The roulette ----------------------------------------------------------
-
-class RouletteStage : public kf::Layer {
+// A plain backdrop standing in for the Start menu: its dialog opens at once
+// and again 2 s after each close (reopenLater from the close handler).
+class StartMenuStage : public kf::Layer {
 public:
-    static kf::Ref<RouletteStage> create() { return kf::makeInit<RouletteStage>(); }
-
     bool init() override
     {
         if (!Layer::init()) return false;
@@ -231,8 +255,22 @@ public:
         open(0);
     }
 
+protected:
+    virtual void open(float) = 0;
+    void reopenLater() { scheduleOnce(&StartMenuStage::open, 2); }
+
+    const bool autoplay_ = devOptions().autoplay;
+    kf::WeakRef<DialogLayer> dialog_;
+};
+
+// ---- The roulette ----------------------------------------------------------
+
+class RouletteStage : public StartMenuStage {
+public:
+    static kf::Ref<RouletteStage> create() { return kf::makeInit<RouletteStage>(); }
+
 private:
-    void open(float)
+    void open(float) override
     {
         if (!dialog_ || dialog_->roulettePanel) return;
         dialog_->doDialogRoulette(this, menuHandler(&RouletteStage::closeRoulette));
@@ -250,11 +288,276 @@ private:
         Data::getInstance()->playEffect(1);
         if (dialog_->roulettePanel) dialog_->roulettePanel->removeFromParent();
         dialog_->dimmer->setVisible(false);
-        scheduleOnce(&RouletteStage::open, 2.0f);
+        reopenLater();
+    }
+};
+
+// ---- The shop -------------------------------------------------------------
+
+// Stands in for the upgrade screen: the purse, and a button that opens the
+// shop as Upgrade::toShop does (the shop, then this layer leaves the stage).
+class ShopStage : public kf::Layer, public ShopOwner {
+public:
+    static kf::Ref<ShopStage> create() { return kf::makeInit<ShopStage>(); }
+
+    bool init() override
+    {
+        if (!Layer::init()) return false;
+        purse_ = addBackdrop(this, 18);
+        kf::Size win = kf::Director::getInstance()->getWinSize();
+        kf::Ref<kf::Menu> menu = kf::Menu::create();
+        menu->setPosition(0, 0);
+        if (kf::Ref<ScaleMenuItem> shop =
+                ScaleMenuItem::create(kf::Sprite::create("shop.png"), this, &ShopStage::toShop)) {
+            shop->setPosition(win.width / 2, win.height / 2);
+            menu->addChild(shop);
+        }
+        addChild(menu, 1);
+        showPurse();
+        return true;
+    }
+
+    void start(DialogLayer* dialog);
+
+    void toShop(kf::Object*)
+    {
+        if (!dialog_) return;
+        dialog_->gotoShop(this);
+        onExit();
+    }
+
+    void shopBack() override
+    {
+        showPurse();
+        Data* data = Data::getInstance();
+        kf::log("shop closed: coins %d, crystals %d", data->coins, data->crystals);
+    }
+
+    DialogLayer* dialog() const { return dialog_.get(); }
+
+private:
+    void showPurse()
+    {
+        Data* data = Data::getInstance();
+        purse_->setString("coins " + std::to_string(data->coins) + "  crystals " +
+                          std::to_string(data->crystals));
+    }
+
+    kf::WeakRef<DialogLayer> dialog_;
+    kf::Ref<kf::Label> purse_;
+};
+
+// Opens the shop and, with --autoplay, presses its buttons in turn (the
+// stand-in is off the stage while the shop is open, so its own timers wait).
+class ShopScript : public kf::Node {
+public:
+    static kf::Ref<ShopScript> create(ShopStage* stage)
+    {
+        kf::Ref<ShopScript> s = kf::makeInit<ShopScript>();
+        s->stage_ = stage;
+        return s;
+    }
+
+    void onEnter() override
+    {
+        Node::onEnter();
+        schedule(&ShopScript::tick, 0.1f);
+    }
+
+private:
+    // The button at the end of a path of tags below the shop panel (or the
+    // shop's own menu with fromMenu).
+    kf::MenuItem* button(std::initializer_list<int> tags, bool fromMenu = false) const
+    {
+        DialogLayer* d = stage_ ? stage_->dialog() : nullptr;
+        if (!d) return nullptr;
+        kf::Node* n = fromMenu ? static_cast<kf::Node*>(d->shopMenu.get()) : d->shopPanel.get();
+        for (int tag : tags) n = n ? n->getChildByTag(tag) : nullptr;
+        return dynamic_cast<kf::MenuItem*>(n);
+    }
+
+    static void press(kf::MenuItem* item)
+    {
+        if (item) item->activate();
+    }
+
+    void tick(float dt)
+    {
+        DialogLayer* d = stage_ ? stage_->dialog() : nullptr;
+        if (!d) return;
+        time_ += dt;
+        switch (step_) {
+            case 0:
+                if (time_ < 0.2f) return;
+                stage_->toShop(nullptr);
+                if (!autoplay_) unschedule(&ShopScript::tick);
+                break;
+            case 1:
+                if (time_ < 2.0f) return;
+                press(button({10, 13, 10}));  // coin pack 1
+                break;
+            case 2:
+                if (time_ < 3.0f) return;
+                press(button({12}, true));  // the chests tab
+                break;
+            case 3:
+                if (time_ < 4.5f) return;
+                press(button({101, 21, 11}));  // ten chests: too few crystals
+                break;
+            case 4:
+                if (time_ < 6.0f) return;
+                d->shopbuycyFailed(nullptr);
+                break;
+            case 5:
+                if (time_ < 6.5f) return;
+                press(button({100, 20, 10}));  // one chest
+                break;
+            case 6: {
+                if (openCentreChest(d)) return;
+                kf::Node* base = d->drawPanel ? d->drawPanel->getChildByTag(1) : nullptr;
+                kf::Node* close = base ? base->getChildByTag(0) : nullptr;
+                if (!close || !close->isVisible()) return;
+                mark_ = time_;
+                break;
+            }
+            case 7: {
+                if (time_ < mark_ + 1) return;
+                kf::Node* base = d->drawPanel ? d->drawPanel->getChildByTag(1) : nullptr;
+                kf::Node* close = base ? base->getChildByTag(0) : nullptr;
+                if (close && !close->getChildren().empty())
+                    press(dynamic_cast<kf::MenuItem*>(close->getChildren().front().get()));
+                break;
+            }
+            case 8:
+                if (time_ < mark_ + 2) return;
+                press(button({20}, true));  // the close button
+                unschedule(&ShopScript::tick);
+                break;
+            default:
+                return;
+        }
+        ++step_;
     }
 
     const bool autoplay_ = devOptions().autoplay;
-    kf::WeakRef<DialogLayer> dialog_;
+    kf::WeakRef<ShopStage> stage_;
+    int step_ = 0;
+    float time_ = 0, mark_ = 0;
+};
+
+void ShopStage::start(DialogLayer* dialog)
+{
+    dialog_ = dialog;
+    // Enough for the autoplay run's coin pack and one chest, not for ten.
+    Data* data = Data::getInstance();
+    if (devOptions().autoplay && data->crystals < 40) data->crystals = 40;
+    showPurse();
+    if (kf::Node* scene = dialog->getParent()) scene->addChild(ShopScript::create(this));
+}
+
+// ---- The ranking and the About box ------------------------------------------
+
+// Stands in for the Start menu: opens the ranking, and closes it as
+// Start::closeRanking does.
+class RankingStage : public StartMenuStage {
+public:
+    static kf::Ref<RankingStage> create() { return kf::makeInit<RankingStage>(); }
+
+    bool init() override
+    {
+        if (!StartMenuStage::init()) return false;
+        if (!devOptions().ownService) {
+            service_ = LocalRankService::start(LocalRankService::sampleAnswer());
+            if (service_) {
+                previousUrl_ = httpHelper::getServiceUrl();
+                httpHelper::setServiceUrl(service_->url());
+            }
+        }
+        return true;
+    }
+
+    ~RankingStage() override
+    {
+        if (service_) httpHelper::setServiceUrl(previousUrl_);
+    }
+
+private:
+    void open(float) override
+    {
+        if (!dialog_ || dialog_->rankingPanel) return;
+        dialog_->doDialogRanking(this, menuHandler(&RankingStage::closeRanking));
+        schedule(&RankingStage::watch, 0.1f);
+    }
+
+    // Waits for the list (the spinner goes when it arrives).
+    void watch(float)
+    {
+        kf::Node* panel = dialog_ ? dialog_->rankingPanel.get() : nullptr;
+        if (!panel) {
+            unschedule(&RankingStage::watch);
+            return;
+        }
+        if (dialog_->tableMode != 0 || panel->getChildByTag(0)) return;
+        unschedule(&RankingStage::watch);
+        kf::log("ranking shows %d rows", dialog_->rankCount);
+        if (autoplay_) scheduleOnce(&RankingStage::scrollDown, 1.5f);
+    }
+
+    void scrollDown(float)
+    {
+        kf::Node* panel = dialog_ ? dialog_->rankingPanel.get() : nullptr;
+        if (auto* table = dynamic_cast<kf::TableView*>(panel ? panel->getChildByTag(1) : nullptr))
+            table->setContentOffset(table->maxContainerOffset());
+        scheduleOnce(&RankingStage::autoClose, 2);
+    }
+
+    void autoClose(float)
+    {
+        if (dialog_ && dialog_->rankingPanel) closeRanking(nullptr);
+    }
+
+    // What the Start menu's close handler does to the dialog layer.
+    void closeRanking(kf::Object*)
+    {
+        if (!dialog_) return;
+        if (dialog_->rankingPanel) dialog_->rankingPanel->removeFromParent();
+        if (dialog_->maskMenu) dialog_->maskMenu->removeFromParent();
+        dialog_->rankingPanel = nullptr;
+        kf::log("ranking closed");
+        reopenLater();
+    }
+
+    std::unique_ptr<LocalRankService> service_;
+    std::string previousUrl_;
+};
+
+class AboutStage : public StartMenuStage {
+public:
+    static kf::Ref<AboutStage> create() { return kf::makeInit<AboutStage>(); }
+
+private:
+    void open(float) override
+    {
+        if (!dialog_ || dialog_->aboutPanel) return;
+        dialog_->doDialogAbout(this, menuHandler(&AboutStage::closeAbout));
+        if (autoplay_) scheduleOnce(&AboutStage::autoClose, 3);
+    }
+
+    void autoClose(float)
+    {
+        if (dialog_ && dialog_->aboutPanel) closeAbout(nullptr);
+    }
+
+    // What the Start menu's close handler does to the dialog layer.
+    void closeAbout(kf::Object*)
+    {
+        if (!dialog_) return;
+        unschedule(&AboutStage::autoClose);
+        if (dialog_->aboutPanel) dialog_->aboutPanel->removeFromParent();
+        dialog_->dimmer->setVisible(false);
+        kf::log("about box closed");
+        reopenLater();
+    }
 };
 
 // ---- The battle's dialogs -------------------------------------------------
@@ -355,6 +658,9 @@ kf::Ref<kf::Scene> createDialogsScene(const std::string& name)
     if (name == "dialogs") return stageWithDialogs<DialogsStage>();
     if (name == "dialogs-roulette") return stageWithDialogs<RouletteStage>();
     if (name == "dialogs-signin") return stageWithDialogs<SignInStage>();
+    if (name == "dialogs-shop") return stageWithDialogs<ShopStage>();
+    if (name == "dialogs-ranking") return stageWithDialogs<RankingStage>();
+    if (name == "dialogs-about") return stageWithDialogs<AboutStage>();
     const std::pair<const char*, BattleDialog> battleDialogs[] = {
         {"dialogs-pause", BattleDialog::Pause},
         {"dialogs-victory", BattleDialog::Victory},

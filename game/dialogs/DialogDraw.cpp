@@ -39,6 +39,7 @@ void DialogLayer::doDialogDraw(int mode, int count, Object* receiver, MenuHandle
     drawCount = count;
     drawReceiver = receiver;
     drawHandler = handler;
+    drawSavesRewards = false;
     heroChest = -1;
     if (guaranteeHero) heroChest = static_cast<int>(lrand48() % 10);
     openedCount = 0;
@@ -161,6 +162,7 @@ void DialogLayer::toOpen(Object* sender)
     int reward = drawChestReward(drawPool, chest->getTag() == heroChest, heroRows);
     int amount = drawRewardAmount(reward);
     grantReward(*data, reward, amount);
+    if (drawSavesRewards) data->M2F();
 
     Vec2 from = chest->getPosition();
     Ref<Node> picture = makeRewardPicture(reward, amount);

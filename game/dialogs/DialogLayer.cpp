@@ -45,15 +45,7 @@ Size DialogLayer::tableCellSizeForIndex(TableView*, unsigned)
     return {0, 0};
 }
 
-// The ranking dialog builds its rows; until it does, a cell is empty.
-Ref<TableViewCell> DialogLayer::tableCellAtIndex(TableView* table, unsigned idx)
-{
-    Ref<TableViewCell> cell = table ? table->dequeueCell() : nullptr;
-    if (!cell) cell = TableViewCell::create();
-    cell->removeAllChildren();
-    cell->setIdx(idx);
-    return cell;
-}
+// The cells themselves are the ranking's rows (DialogRanking.cpp).
 
 unsigned DialogLayer::numberOfCellsInTableView(TableView*)
 {

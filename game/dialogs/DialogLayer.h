@@ -192,6 +192,9 @@ public:
     int drawCount = 0, drawMode = 0;
     kf::WeakRef<kf::Object> drawReceiver;
     MenuHandler drawHandler = nullptr;
+    // Each reward is saved as soon as it is granted (chests bought in the
+    // shop, already paid for); otherwise the caller saves at the end.
+    bool drawSavesRewards = false;
     std::string signInToday;
     int openedCount = 0, heroChest = 0;
     unsigned int storyPage = 0;
@@ -209,13 +212,36 @@ public:
     int shopPage = 0;
 
     // Shop (DialogShop.cpp): the upgrade screen's shop of coin packs and
-    // chests. owner is the scene layer that opened it (a ShopOwner).
+    // chests. owner is the scene layer that opened it (a ShopOwner), which
+    // has left the stage; the close button brings it back. Built on the
+    // first call, hidden on close and shown again (on the coins page) by
+    // later calls.
     void gotoShop(kf::Node* owner);
+    // The two tabs (tags 11, 12) and the close button (tag 20).
+    void shopChangePage(kf::Object* sender);
+    // Buy buttons: a coin pack (tag 10 + cell) and the chest offers (tag 10
+    // one chest, 11 ten chests). A purchase pays, grants and saves in one
+    // step; a second press within kShopRebuyGap seconds buys nothing.
+    void buyst(kf::Object* sender);
+    void boxDo(kf::Object* sender);
+    // The answers to the short-of-crystals question.
+    void shopbuycyOk(kf::Object* sender);
+    void shopbuycyFailed(kf::Object* sender);
+    void initLeftMenus();
+    void disThePage(int page);
+    void backToCame();
+    static constexpr double kShopRebuyGap = 0.4;
+    double shopBoughtAt = -1e9;  // director time of the last purchase
 
     // Ranking and About (DialogRanking.cpp), over the Start menu. The close
     // button calls closeHandler on receiver.
     void doDialogRanking(kf::Object* receiver, MenuHandler closeHandler);
     void doDialogAbout(kf::Object* receiver, MenuHandler closeHandler);
+    // The ranking request's answers; dropped once rankingPanel is gone. A
+    // body without "|" and "," (an error page) counts as a failure, which
+    // closes the dialog through the caller's handler and shows a toast.
+    void onGetRankHttpRequestCompleted(const std::string& body);
+    void onGetRankHttpRequestError(const std::string& error);
 
     // Roulette
     // The daily wheel (DialogRoulette.cpp). The close button calls

@@ -49,3 +49,33 @@ if(TARGET keepfire)
     PASS_REGULAR_EXPRESSION "nothing played"
     FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error")
 endif()
+
+# A dialog scene over a plain layer, played headless with --autoplay from a
+# fresh data folder; the run's output must match `pass`. With SAVED the
+# save record must exist afterwards (the run then also prints "saved").
+function(keepfire_headless_dialog which frames pass)
+  set(check "")
+  if(ARGN STREQUAL "SAVED")
+    set(check " && test -f \"$1/rec.qel\" && echo saved")
+  endif()
+  add_test(NAME keepfire_headless_dialogs_${which}
+           COMMAND sh -c "rm -rf \"$1\" && \"$0\" --headless --scene dialogs-${which} --frames ${frames} --autoplay --data-dir \"$1\" 2>&1${check}"
+                   $<TARGET_FILE:keepfire> ${CMAKE_BINARY_DIR}/dialogs-test-data-${which})
+  set_tests_properties(keepfire_headless_dialogs_${which} PROPERTIES
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
+    PASS_REGULAR_EXPRESSION "${pass}"
+    FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error|ranking request failed")
+endfunction()
+
+if(TARGET keepfire)
+  # The shop over a stand-in upgrade screen: the run buys a coin pack, is
+  # refused ten chests, buys one chest, opens it and closes the draw and the
+  # shop; the purchase is reported and the screen hears of the close.
+  keepfire_headless_dialog(shop 900
+    "the mode is 7, the id is coins, message 1,flag 10.*shop closed: coins [0-9]+, crystals [0-9]+.*saved" SAVED)
+  # The ranking answered by the scene's own stand-in service on 127.0.0.1:
+  # 20 rows and the player's; the run scrolls to the end and closes it.
+  keepfire_headless_dialog(ranking 600 "ranking shows 21 rows.*ranking closed")
+  # The About box, closed after 3 s.
+  keepfire_headless_dialog(about 300 "about box closed")
+endif()
