@@ -241,8 +241,18 @@ void DialogLayer::doDialogRanking(Object* receiver, MenuHandler closeHandler)
     spinner->runAction(RepeatForever::create(RotateBy::create(0.5f, 360)));
     panel->addChild(spinner, 1, kSpinnerTag);
 
-    data->HttpGet(httpHelper::serviceUrl("rank.ashx"), "", static_cast<int>(kRankTimeoutSeconds), this,
-                  &DialogLayer::onGetRankHttpRequestCompleted, &DialogLayer::onGetRankHttpRequestError);
+    // The answer belongs to this panel: one that arrives after it closed,
+    // even while a ranking opened since is waiting for its own, is dropped.
+    auto forThisPanel = [self = WeakRef<DialogLayer>(this), asked = WeakRef<Node>(panel.get())](
+                            void (DialogLayer::*handler)(const std::string&)) {
+        return HttpCallback::fromFunction([self, asked, handler](const std::string& text) {
+            DialogLayer* layer = self.get();
+            if (layer && asked && layer->rankingPanel.get() == asked.get()) (layer->*handler)(text);
+        });
+    };
+    data->HttpGet(httpHelper::serviceUrl("rank.ashx"), "", static_cast<int>(kRankTimeoutSeconds),
+                  forThisPanel(&DialogLayer::onGetRankHttpRequestCompleted),
+                  forThisPanel(&DialogLayer::onGetRankHttpRequestError));
 }
 
 void DialogLayer::onGetRankHttpRequestCompleted(const std::string& body)

@@ -155,6 +155,11 @@ protected:
         std::lock_guard lock(mutex_);
         mode_ = Mode::Hang;
     }
+    size_t requestCount()
+    {
+        std::lock_guard lock(mutex_);
+        return requests_.size();
+    }
     httplib::Request lastRequest()
     {
         std::lock_guard lock(mutex_);
@@ -510,6 +515,25 @@ TEST_F(Ranking, AnAnswerAfterTheDialogClosedChangesNothing)
         EXPECT_TRUE(dialog->rankRows.empty());
         EXPECT_EQ(dialog->tableMode, -1);
     }
+}
+
+// The first request fails late, after the player closed the dialog and
+// opened it again: the new dialog waits for its own answer.
+TEST_F(Ranking, AFailureOfAnEarlierRequestLeavesTheReopenedDialogOpen)
+{
+    answer("<html>busy</html>", 300);
+    open();
+    ASSERT_TRUE(pumpUntil([this] { return requestCount() == 1; }, 10)) << "the first request never arrived";
+    answer(joinRows(fullRows()), 800);
+    start->closeRanking(nullptr);
+    open();
+    ASSERT_TRUE(pumpUntil(answered, 10));
+    advance(0.5);
+    EXPECT_EQ(start->closes, 1) << "only the player's close";
+    EXPECT_TRUE(toasts().empty());
+    ASSERT_TRUE(dialog->rankingPanel);
+    ASSERT_NE(table(), nullptr);
+    EXPECT_EQ(table()->getCellCount(), 21u);
 }
 
 TEST_F(Ranking, ReopeningShowsThePreviousListUntilTheNewAnswer)
