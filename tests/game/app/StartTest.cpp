@@ -8,6 +8,7 @@
 #include "engine/render/LayerColor.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/Menu.h"
 #include "game/app/AppDelegate.h"
 #include "game/app/ScaleMenuItem.h"
 #include "game/battle/GameMain.h"
@@ -271,18 +272,28 @@ TEST_F(StartMenu, WhileTheRouletteIsOpenTheIntroWaits)
 
 // The ranking and About boxes are not built yet: their buttons log and the
 // menu goes on working.
-TEST_F(StartMenu, RankingAndAboutButtonsThatOpenNothingLeaveTheMenuWorking)
+// The About box opens over the paused menu; its close button takes it away
+// and the menu comes back.
+TEST_F(StartMenu, AboutOpensOverThePausedMenuAndItsCloseButtonBringsTheMenuBack)
 {
     writeReturningPlayer(2, 20240615);
     openStartMenu();
     advance(kButtonsIn + 0.1);
-    tap(kRankingAt);
-    EXPECT_TRUE(logContains("no ranking yet"));
-    EXPECT_TRUE(start()->isRunning());
     tap(kAboutAt);
-    EXPECT_TRUE(logContains("no about box yet"));
+    DialogLayer* d = dialogs();
+    ASSERT_TRUE(d->aboutPanel);
+    EXPECT_FALSE(start()->isRunning());
+    advance(0.5);  // the pop-in
+    kf::MenuItem* close = nullptr;
+    for (auto& c : d->aboutPanel->getChildren())
+        if (auto* menu = dynamic_cast<kf::Menu*>(c.get()))
+            for (auto& item : menu->getChildren())
+                if (auto* i = dynamic_cast<kf::MenuItem*>(item.get())) close = i;
+    ASSERT_NE(close, nullptr);
+    tap(close->getParent()->convertToWorldSpace(close->getPosition()));
+    EXPECT_FALSE(d->aboutPanel);
     EXPECT_TRUE(start()->isRunning());
-    EXPECT_FALSE(dialogs()->dimmer->isVisible());
+    EXPECT_FALSE(d->dimmer->isVisible());
 }
 
 // The close handlers as the ranking and About dialogs call them: each takes
