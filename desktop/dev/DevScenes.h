@@ -16,6 +16,11 @@ struct DevOptions {
     // battle fought as a player would. Without it nothing is done for the
     // player, headless or not.
     bool autoplay = false;
+    // The hero the battle scenes equip (0 to 4); -1: the save's.
+    int hero = -1;
+    // Where `--scene battle` writes its summary when the program ends
+    // (BattleReport.h); empty: no report.
+    std::string report;
 };
 DevOptions& devOptions();
 

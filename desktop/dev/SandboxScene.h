@@ -8,8 +8,8 @@ namespace dev {
 // the monsters' armatures.
 void loadBattleAssets();
 // Loads the configuration and the save, the battle assets, sets the stage
-// asked for (devOptions().stage) and rebuilds the effective attribute levels
-// (as the upgrade screen's go button does).
+// and the hero asked for (devOptions().stage, .hero) and rebuilds the
+// effective attribute levels (as the upgrade screen's go button does).
 void prepareDevBattle();
 
 }  // namespace dev
