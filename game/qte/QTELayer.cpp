@@ -263,6 +263,15 @@ void QTELayer::finishPendingRun()
     bladeLabel.reset();
     quakeLabel.reset();
     quakeCountLabel.reset();
+    // A mini-game cut short (a hand-over the battle did not wait for) takes
+    // its taps, countdown and end animations with it.
+    stopCountdown();
+    countdownLabel->setVisible(false);
+    circlePhase = ninePhase = acceptTouch = false;
+    circleNode->stopAllActions();
+    circleNode->setVisible(false);
+    clearBoard();
+    stopBalance();
     if (battle) {
         battle->bladeMode = false;
         battle->earthquakeArmed = false;

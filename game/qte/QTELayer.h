@@ -167,8 +167,10 @@ private:
     void startCircles();
     void startPattern();
     void startBalance();
-    // What both ends of the balance game do before reporting.
+    // What both ends of the balance game do before reporting: the battle
+    // resumed, the game stopped and put away, the layer hidden.
     void endBalance();
+    void stopBalance();
     // The random walk of a new pattern into targetLines and targetDots.
     void makePattern();
 

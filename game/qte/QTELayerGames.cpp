@@ -606,14 +606,19 @@ bool QTELayer::balanceTouch(Vec2 world, bool began)
     return false;
 }
 
-void QTELayer::endBalance()
+void QTELayer::stopBalance()
 {
     unschedule(&QTELayer::balanceZhen);
     if (Sprite* hand = needle()) hand->stopActionByTag(kWobbleTag);
-    resumeBattle();
     balanceNode->setVisible(false);
-    setVisible(false);
     balanceOn = false;
     balanceElapsed = 0;
     pressing = false;
+}
+
+void QTELayer::endBalance()
+{
+    resumeBattle();
+    stopBalance();
+    setVisible(false);
 }
