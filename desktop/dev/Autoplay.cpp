@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "desktop/dev/DevScenes.h"
 #include "engine/input/Touch.h"
 #include "engine/render/Sprite.h"
 #include "engine/scene/Director.h"
@@ -45,14 +46,6 @@ bool shown(const kf::Node* node)
     for (const kf::Node* n = node; n; n = n->getParent())
         if (!n->isVisible()) return false;
     return node != nullptr;
-}
-
-template <class T>
-T* childOf(kf::Node* scene)
-{
-    for (const auto& c : scene->getChildren())
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
 }
 
 // The path through the pattern's lines, from one end to the other (dot

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "desktop/dev/DevScenes.h"
 #include "engine/core/Notifications.h"
 #include "game/battle/Castle.h"
 #include "game/battle/GameMain.h"
@@ -40,14 +41,6 @@ nlohmann::json byKind(const std::map<int, int>& counts)
         out[name] = it == counts.end() ? 0 : it->second;
     }
     return out;
-}
-
-template <class T>
-T* childOf(kf::Node* scene)
-{
-    for (const auto& c : scene->getChildren())
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/Node.h"
+
 namespace dev {
 
 // What the command line asks of the development scenes.
@@ -33,5 +35,14 @@ const std::vector<DevScene>& devScenes();
 
 // Adds every development scene to kf::SceneRegistry (idempotent).
 void registerDevScenes();
+
+// The first child of a scene that is a T (the battle scene's layers), or null.
+template <class T>
+T* childOf(kf::Node* scene)
+{
+    for (const auto& c : scene->getChildren())
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
 
 }  // namespace dev

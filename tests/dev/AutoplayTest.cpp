@@ -71,12 +71,13 @@ TEST_F(AutoplayTest, AimsAReadySpellAtTheDensestGroupAndTapsChests)
 {
     // Fire in slot 0: 60 damage in a circle of 100 for 60 mana.
     ConfigTable spells = Data::getInstance()->magicTable;
-    spells.std::vector<ConfigRow>::operator[](1) = {"spell", "0", "60", "0",    "0",  "0",  "3",
-                                                   "2",     "10", "",   "text", "60", "100"};
+    spells.std::vector<ConfigRow>::operator[](1) = {"spell", "0",  "60", "0",    "0",  "0",  "3",
+                                                    "2",     "10", "",   "text", "60", "100"};
     Data::getInstance()->magicTable = spells;
     startHero(0);
     Enemy* lone = monsterAt(Vec2(650, 400));
-    std::vector<Enemy*> group = {monsterAt(Vec2(400, 200)), monsterAt(Vec2(430, 230)), monsterAt(Vec2(460, 200))};
+    std::vector<Enemy*> group = {monsterAt(Vec2(400, 200)), monsterAt(Vec2(430, 230)),
+                                 monsterAt(Vec2(460, 200))};
     for (Enemy* m : group) m->hp = 100000;
     lone->hp = 100000;
     const dev::Autoplay::Group g = dev::Autoplay::densestGroup(game, 100);

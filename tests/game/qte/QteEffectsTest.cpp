@@ -83,9 +83,9 @@ TEST_F(QteEffects, IceFrameLinesTheScreenAndFadesEachTime)
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->getZOrder(), 1000);
     EXPECT_EQ(frame->getChildrenCount(), 56u);
-    const std::pair<int, Vec2> pieces[] = {{10, {30, 20}},   {26, {830, 20}},  {27, {860, 20}}, {28, {30, 460}},
-                                           {45, {860, 460}}, {46, {20, 30}},   {55, {20, 480}}, {56, {780, 30}},
-                                           {65, {780, 480}}};
+    const std::pair<int, Vec2> pieces[] = {{10, {30, 20}},  {26, {830, 20}},  {27, {860, 20}},
+                                           {28, {30, 460}}, {45, {860, 460}}, {46, {20, 30}},
+                                           {55, {20, 480}}, {56, {780, 30}},  {65, {780, 480}}};
     for (auto [tag, at] : pieces) {
         kf::Node* p = frame->getChildByTag(tag);
         ASSERT_NE(p, nullptr) << tag;

@@ -38,8 +38,8 @@ protected:
         addPicture("kuang.png", 100, 100);
         addPicture("pause.png", 60, 60);
         addPicture("shizixing.png", 94, 94);
-        for (const char* p : {"mfz_circle_enable.png", "mfz_circle_error.png", "mfz_dot_1.png", "mfz_dot_2.png",
-                              "mfz_dot_3.png", "mfz_dot_4.png"})
+        for (const char* p : {"mfz_circle_enable.png", "mfz_circle_error.png", "mfz_dot_1.png",
+                              "mfz_dot_2.png", "mfz_dot_3.png", "mfz_dot_4.png"})
             addPicture(p, 92, 92);
         addPicture("empty.png", 405, 400);
         for (const char* p : {"nineDis.png", "nineEn.png", "nineError.png"}) addPicture(p, 100, 100);
@@ -102,7 +102,10 @@ protected:
         return s && s->getTexture() ? s->getTexture()->getName() : "";
     }
     // Where a node is on the screen.
-    static kf::Vec2 screenPos(const kf::Node* n) { return n->getParent()->convertToWorldSpace(n->getPosition()); }
+    static kf::Vec2 screenPos(const kf::Node* n)
+    {
+        return n->getParent()->convertToWorldSpace(n->getPosition());
+    }
 
     kf::Vec2 circleAt(int index) const { return screenPos(qte->circles[size_t(index)]); }
     kf::Vec2 dotAt(int number) const { return screenPos(qte->dot(number + 9)); }

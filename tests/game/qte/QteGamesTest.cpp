@@ -226,7 +226,8 @@ TEST_F(QteGames, PatternHasThreeSegmentsInTheSecondBattleAndFiveElsewhere)
             std::sort(dots.begin(), dots.end());
             EXPECT_EQ(std::unique(dots.begin(), dots.end()), dots.end());
             for (size_t i = 1; i < qte->targetDots.size(); ++i) {
-                const int a = QTELayer::findId(qte->targetDots[i - 1]), b = QTELayer::findId(qte->targetDots[i]);
+                const int a = QTELayer::findId(qte->targetDots[i - 1]),
+                          b = QTELayer::findId(qte->targetDots[i]);
                 EXPECT_LE(std::abs(a / 10 - b / 10), 1);
                 EXPECT_LE(std::abs(a % 10 - b % 10), 1);
             }
@@ -237,7 +238,7 @@ TEST_F(QteGames, PatternHasThreeSegmentsInTheSecondBattleAndFiveElsewhere)
 
 TEST_F(QteGames, FindIdConvertsDotNumbersAndGridCodes)
 {
-    const std::pair<int, int> cases[] = {{1, 11}, {3, 13}, {5, 22}, {7, 31}, {9, 33}, {11, 1}, {23, 6},
+    const std::pair<int, int> cases[] = {{1, 11}, {3, 13},  {5, 22},  {7, 31},  {9, 33}, {11, 1},  {23, 6},
                                          {33, 9}, {10, -1}, {14, -1}, {20, -1}, {0, -1}, {34, -1}, {-5, -1}};
     for (auto [in, out] : cases) EXPECT_EQ(QTELayer::findId(in), out) << in;
 }
