@@ -5,7 +5,8 @@
 // GameMain.cpp (creation, timer, touches, buttons, tutorial hooks),
 // GameMainHud.cpp (the display), GameMainSpells.cpp (spells and mana refill),
 // GameMainEnd.cpp (chests, victory, defeat, rewards), GameMainWaves.cpp
-// (the spawn schedule).
+// (the spawn schedule), GameMainHero.cpp (the hand-over to the hero's event
+// and what a won event does).
 //
 // The layer pauses by running its own onExit (timers, actions and touches
 // stop) and resumes with onEnter; the dialogs and the tutorial do the same.
