@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "desktop/DesktopPlatform.h"
+#include "desktop/dev/BattleReport.h"
 #include "desktop/dev/DevScenes.h"
 #include "engine/core/Log.h"
 #include "engine/input/Touch.h"
@@ -114,8 +115,22 @@ const std::vector<Flag>& flags()
              dev::devOptions().stage = int(n);
              return true;
          }},
-        {"--autoplay", nullptr, "the scene plays itself: dialogs answered, chests opened (development)",
+        {"--autoplay", nullptr,
+         "the scene plays itself as a player would: the battle fought (spells, chests, the hero's "
+         "event), dialogs answered (development)",
          [](Options&, const char*) { return dev::devOptions().autoplay = true; }},
+        {"--hero", "H", "the hero (0 to 4) the battle scenes equip (development)",
+         [](Options&, const char* v) {
+             long n = 0;
+             if (!parseCount(v, n) || n > 4) return false;
+             dev::devOptions().hero = int(n);
+             return true;
+         }},
+        {"--report", "FILE", "with --scene battle: write a JSON summary of the battle at exit (development)",
+         [](Options&, const char* v) {
+             dev::devOptions().report = v;
+             return *v != '\0';
+         }},
         {"--service", "URL", "the game service's address (default http://127.0.0.1:8088/)",
          [](Options& o, const char* v) {
              o.service = v;
@@ -386,6 +401,10 @@ int main(int argc, char** argv)
         printUsage(stdout);
         return 0;
     }
+    if (!dev::devOptions().report.empty() && options.scene != "battle") {
+        std::fprintf(stderr, "keepfire: option '--report' needs --scene battle\n");
+        return 2;
+    }
     if (!options.checkConfig.empty()) {
         int rc = runConfigCheck(options.checkConfig, std::cout);
         std::cout.flush();
@@ -452,6 +471,8 @@ int main(int argc, char** argv)
         } else if (kf::Ref<kf::Scene> scene = kf::SceneRegistry::getInstance()->create(options.scene)) {
             director->runWithScene(scene);
             host.run();
+            const std::string& report = dev::devOptions().report;
+            if (!report.empty() && !dev::BattleReport::writeLast(report)) status = 1;
         } else {
             status = 1;
         }

@@ -1,10 +1,15 @@
 // Development scene `--scene battle --stage N`: the campaign battle of stage N
 // built by GameMain::scene(), as the upgrade screen's go button builds it,
 // with its display, dialogs and tutorial layer. The mouse is the finger.
+// `--hero H` equips hero H for the battle (stages 1 to 3 play the tutorial's
+// hero whatever is asked).
 //
-// With --autoplay the battle plays itself: the battle story counts as seen
-// (for this run; nothing is saved for it) and, outside stage 1 whose switch
-// is hidden, automatic fire is switched on as the player would.
+// With --autoplay the battle plays itself (Autoplay.h): the battle story
+// counts as seen (for this run; nothing is saved for it) and a bot fights as
+// a player would. With --report FILE a BattleReport watches the battle and
+// the program writes its summary when it ends.
+#include "desktop/dev/Autoplay.h"
+#include "desktop/dev/BattleReport.h"
 #include "desktop/dev/DevScenes.h"
 #include "desktop/dev/SandboxScene.h"
 #include "game/battle/GameMain.h"
@@ -19,10 +24,9 @@ kf::Ref<kf::Scene> createBattleScene()
     Data* data = Data::getInstance();
     if (autoplay) data->battleStorySeen = 1;
     kf::Ref<kf::Scene> scene = GameMain::scene();
-    if (autoplay && scene && data->stage != 1)
-        for (const auto& child : scene->getChildren())
-            if (auto* battle = dynamic_cast<GameMain*>(child.get()))
-                battle->toAutoFire(battle->autoFireButton);
+    if (!scene) return scene;
+    if (!devOptions().report.empty()) BattleReport::attach(scene);
+    if (autoplay) Autoplay::attach(scene);
     return scene;
 }
 

@@ -21,6 +21,11 @@ struct DevOptions {
     // --service was given: the ranking scene asks that service instead of
     // its own stand-in.
     bool ownService = false;
+    // The hero the battle scenes equip (0 to 4); -1: the save's.
+    int hero = -1;
+    // Where `--scene battle` writes its summary when the program ends
+    // (BattleReport.h); empty: no report.
+    std::string report;
 };
 DevOptions& devOptions();
 
@@ -39,5 +44,13 @@ void registerDevScenes();
 // panel, the first-battle lesson, the battle story). Runs while the caller
 // keeps the returned node; release it before the director is reset.
 kf::Ref<kf::Node> autoplayGameStart();
+// The first child of a scene that is a T (the battle scene's layers), or null.
+template <class T>
+T* childOf(kf::Node* scene)
+{
+    for (const auto& c : scene->getChildren())
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
 
 }  // namespace dev

@@ -631,14 +631,6 @@ private:
     kf::WeakRef<DialogLayer> dialog_;
 };
 
-template <class T>
-T* childOf(kf::Node* scene)
-{
-    for (auto& c : scene->getChildren())
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
-}
-
 kf::Ref<kf::Scene> createBattleDialogScene(BattleDialog which)
 {
     prepareDevBattle();

@@ -52,6 +52,14 @@ void prepareDevBattle()
     Start::loadGameData();
     Data* data = Data::getInstance();
     if (devOptions().stage > 0) data->stage = devOptions().stage;
+    if (const int hero = devOptions().hero; hero >= 0) {
+        // Equipped for this run, at level 1 at least so that it strikes as
+        // a hero of the player's would.
+        if (data->equipped.size() <= 4) data->equipped.resize(5, -1);
+        data->equipped[4] = hero;
+        if (data->heroLevels.size() <= size_t(hero)) data->heroLevels.resize(size_t(hero) + 1, 0);
+        if (data->heroLevels[size_t(hero)] < 1) data->heroLevels[size_t(hero)] = 1;
+    }
     data->updateAttributeLevel();
 }
 

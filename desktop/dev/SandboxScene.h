@@ -5,9 +5,9 @@
 namespace dev {
 
 // Loads what the Start menu loads (Start::loadGameData: the configuration,
-// the save, the shared atlases and armatures), sets the stage asked for
-// (devOptions().stage) and rebuilds the effective attribute levels (as the
-// upgrade screen's go button does).
+// the save, the shared atlases and armatures), sets the stage and the hero
+// asked for (devOptions().stage, .hero) and rebuilds the effective attribute
+// levels (as the upgrade screen's go button does).
 void prepareDevBattle();
 
 }  // namespace dev

@@ -253,11 +253,10 @@ void GameMain::doQte(Object*)
 
 void GameMain::doQte2()
 {
-    // The gauge is spent. The hand-over to the QTE layer (qteRunning, the
-    // warning and the event) comes with the quick-time events; until then
-    // the battle goes on.
     qteValue = 0;
+    qteRunning = true;
     if (Node* light = qteButton ? qteButton->getChildByTag(kQteLightTag) : nullptr) light->setVisible(false);
+    jumpToQTE();
 }
 
 void GameMain::enterHelper()

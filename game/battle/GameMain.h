@@ -5,7 +5,8 @@
 // GameMain.cpp (creation, timer, touches, buttons, tutorial hooks),
 // GameMainHud.cpp (the display), GameMainSpells.cpp (spells and mana refill),
 // GameMainEnd.cpp (chests, victory, defeat, rewards), GameMainWaves.cpp
-// (the spawn schedule).
+// (the spawn schedule), GameMainHero.cpp (the hand-over to the hero's event
+// and what a won event does).
 //
 // The layer pauses by running its own onExit (timers, actions and touches
 // stop) and resumes with onEnter; the dialogs and the tutorial do the same.
@@ -102,6 +103,22 @@ public:
     // Starts the equipped hero's quick-time event at once.
     void doQte2();
 
+    // The hero's side of the quick-time event (GameMainHero.cpp): the
+    // hand-over to the QTE layer, the won effects (fire, ice, moon), the
+    // banners and the tutorial's turn after an event.
+    void jumpToQTE();
+    void QTEBackMain();
+    void QTEFailedBack();
+    // Fire and ice: each monster on screen struck once per effect.
+    void qteAttack(float dt);
+    void qteOver(kf::Node* effect);
+    // Moon: one random monster on screen struck every 0.5 s, ten at most.
+    void qteAttack2(float dt);
+    void qteOver2(kf::Node* effect);
+    void removeQte(kf::Node* effect);
+    void showIceScreenFrame();
+    void qteOverHelp();
+
     // Tutorial hooks, run by the tutorial timers of stages 1 to 4.
     void enterHelper();
     void enterHelper2();
@@ -146,7 +163,15 @@ public:
     int selectedSlot = -1;
     kf::Sprite* magicFormation = nullptr;
     kf::Label* chestCountLabel = nullptr;
-    kf::RefVector<Enemy> qteHitList, fireHitList, iceHitList;
+    kf::RefVector<Enemy> fireHitList, iceHitList;
+    // Monsters the current fire or ice effect has struck; weak, so a monster
+    // that leaves the battle is not kept.
+    std::vector<kf::WeakRef<Enemy>> qteHitList;
+    int moonStrikes = 0;
+    kf::WeakRef<kf::Node> moonMask;
+    kf::WeakRef<kf::SpriteBatchNode> iceBatch;
+    kf::WeakRef<kf::SpriteBatchNode> iceFrame;
+    kf::WeakRef<kf::Sprite> qteWonBanner, qteFailedBanner;
     kf::SpriteBatchNode* earthquakeBatch = nullptr;
     std::vector<int> touches;  // id of the one touch being tracked
     QTELayer* qteLayer = nullptr;
@@ -166,6 +191,10 @@ protected:
     void bladeStrike(kf::Vec2 at);
     // The equipped hero's strike damage.
     float heroDamage() const;
+    // Fire (hero 0) or ice (hero 1): 64 drops over the field, then qteOver.
+    void rainEffect(bool fire);
+    // Shows a banner (created on first use) and hides the other one.
+    void showBanner(kf::WeakRef<kf::Sprite>& banner, const char* picture, kf::WeakRef<kf::Sprite>& other);
     // Every live monster tinted white, or green when poisoned.
     void untintMonsters();
 
