@@ -11,6 +11,7 @@ namespace dev {
 kf::Ref<kf::Scene> createSandboxScene();
 kf::Ref<kf::Scene> createBattleScene();
 kf::Ref<kf::Scene> createDialogsScene(const std::string& name);
+kf::Ref<kf::Scene> createUpgradeScene();
 
 DevOptions& devOptions()
 {
@@ -48,6 +49,9 @@ const std::vector<Entry>& table()
         {{"dialogs-story", "the battle story"}, dialogs("dialogs-story")},
         {{"dialogs-roulette", "the daily roulette"}, dialogs("dialogs-roulette")},
         {{"dialogs-signin", "the daily sign-in calendar"}, dialogs("dialogs-signin")},
+        {{"upgrade",
+          "the upgrade screen on the save (--autoplay tours it: tabs, selector, pop-up, purchases)"},
+         createUpgradeScene},
     };
     return entries;
 }

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/scene/Director.h"
 #include "game/battle/GameMain.h"
+#include "game/upgrade/Upgrade.h"
 
 using namespace kf;
 
@@ -81,9 +82,16 @@ bool SceneFlow::hasStartMenu()
     return registered(flow().start, kNoStartMenu);
 }
 
+// The upgrade screen is Upgrade::scene() unless a factory was set in its place.
+static const SceneFlow::Factory& upgradeFactory()
+{
+    static const SceneFlow::Factory upgrade = [] { return Upgrade::scene(); };
+    return flow().upgrade ? flow().upgrade : upgrade;
+}
+
 bool SceneFlow::hasUpgrade()
 {
-    return registered(flow().upgrade, kNoUpgrade);
+    return registered(upgradeFactory(), kNoUpgrade);
 }
 
 bool SceneFlow::toStartMenu()
@@ -93,7 +101,7 @@ bool SceneFlow::toStartMenu()
 
 bool SceneFlow::toUpgrade()
 {
-    return change(flow().upgrade, kNoUpgrade, "the upgrade screen could not be built");
+    return change(upgradeFactory(), kNoUpgrade, "the upgrade screen could not be built");
 }
 
 bool SceneFlow::toBattle()

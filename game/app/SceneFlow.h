@@ -3,10 +3,10 @@
 // campaign battle. Each call builds the scene and asks the director to run it
 // in place of the running one (it takes over at the start of the next frame).
 //
-// The Start menu and the upgrade screen register their factories when their
-// scenes join the game; until one has, going there logs one line and changes
-// nothing, so the dialog that asked stays as it is. A new battle is
-// GameMain::scene() unless a factory was set in its place.
+// The Start menu registers its factory when its scene joins the game; until
+// it has, going there logs one line and changes nothing, so the dialog that
+// asked stays as it is. The upgrade screen is Upgrade::scene() and a new
+// battle GameMain::scene() unless a factory was set in their place.
 //
 // One change at a time: from the call that asked for a change until the next
 // scene runs, changePending() is true and every further call is refused
@@ -19,7 +19,8 @@ class SceneFlow {
 public:
     using Factory = std::function<kf::Ref<kf::Scene>()>;
 
-    // A null factory unregisters (the battle falls back to GameMain::scene).
+    // A null factory unregisters (the upgrade screen and the battle fall back
+    // to Upgrade::scene and GameMain::scene).
     static void setStartScene(Factory factory);
     static void setUpgradeScene(Factory factory);
     static void setBattleScene(Factory factory);
