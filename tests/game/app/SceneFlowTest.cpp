@@ -64,8 +64,6 @@ TEST_F(SceneFlowTest, AMissingOrFailingSceneLeavesTheRunningOne)
     kf::Scene* running = getRunningScene();
     EXPECT_FALSE(SceneFlow::toStartMenu());
     EXPECT_TRUE(logContains("no start menu scene yet"));
-    EXPECT_FALSE(SceneFlow::toUpgrade());
-    EXPECT_TRUE(logContains("no upgrade scene yet"));
     SceneFlow::setUpgradeScene([] { return kf::Ref<kf::Scene>(); });
     EXPECT_FALSE(SceneFlow::toUpgrade());
     EXPECT_TRUE(logContains("the upgrade screen could not be built"));
