@@ -58,13 +58,6 @@ Ref<Label> makeLabel(const std::string& text, float size, Vec2 at, Vec2 anchor =
     return label;
 }
 
-Ref<Sprite> spriteAt(const std::string& picture, Vec2 at)
-{
-    Ref<Sprite> s = Sprite::create(picture);
-    s->setPosition(at);
-    return s;
-}
-
 }  // namespace
 
 // ---- The scene --------------------------------------------------------------

@@ -33,20 +33,6 @@ constexpr int kPopupTextTag = 4;
 constexpr int kPopupStarTag = 5;
 constexpr float kPopupTime = 0.5f;
 
-std::string numbered(const char* format, int n)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, format, n);
-    return name;
-}
-
-Ref<Sprite> spriteAt(const std::string& picture, Vec2 at)
-{
-    Ref<Sprite> s = Sprite::create(picture);
-    s->setPosition(at);
-    return s;
-}
-
 // The card's title glowing: its three frames, 0.1 s each, for ever.
 Ref<Action> glowForever(int hero)
 {

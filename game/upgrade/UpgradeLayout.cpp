@@ -134,6 +134,20 @@ SelectorLayout selectorLayout(const Data& data, int slot)
     return out;
 }
 
+kf::Ref<kf::Sprite> spriteAt(const std::string& picture, Vec2 at)
+{
+    kf::Ref<kf::Sprite> s = kf::Sprite::create(picture);
+    s->setPosition(at);
+    return s;
+}
+
+std::string numbered(const char* format, int n)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, format, n);
+    return name;
+}
+
 void fitWidth(kf::Label* label, float width)
 {
     if (!label) return;

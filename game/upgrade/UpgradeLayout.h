@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Geometry.h"
+#include "engine/render/Sprite.h"
 
 class Data;
 namespace kf {
@@ -68,6 +69,11 @@ struct SelectorLayout {
 // two columns, a spell slot the three spells of its group, the hero slot one
 // choice per hero, five to a column.
 SelectorLayout selectorLayout(const Data& data, int slot);
+
+// A sprite of the picture at `at`.
+kf::Ref<kf::Sprite> spriteAt(const std::string& picture, kf::Vec2 at);
+// printf(format, n) for a numbered picture name ("hero%d.png", 3).
+std::string numbered(const char* format, int n);
 
 // Shrinks a one-line label (keeping its font) so it is at most `width`
 // points wide.

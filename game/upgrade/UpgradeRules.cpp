@@ -26,13 +26,6 @@ const std::string& text(int i)
     return Data::getInstance()->upgradeTexts[static_cast<size_t>(i)];
 }
 
-Ref<Sprite> spriteAt(const std::string& picture, Vec2 at)
-{
-    Ref<Sprite> s = Sprite::create(picture);
-    s->setPosition(at);
-    return s;
-}
-
 float shownWidth(const Node* n)
 {
     return n->getContentSize().width * n->getScaleX();

@@ -2,70 +2,34 @@
 // The upgrade screen as the game builds it (Upgrade::scene(): the screen, its
 // dialog layer and its tutorial layer) over the shipped configuration and the
 // generated asset set, with a fresh default save in a private writable
-// directory. The upgrade-screen tutorial and its lessons count as done and
-// today's sign-in as taken, so the screen opens ready for touches; a test
-// changes that (and any other part of the game state) before open().
-#include <unistd.h>
-
+// directory (the battle dialogs' fixture, whose set-up this shares). The
+// upgrade-screen tutorial and its lessons count as done and today's sign-in
+// as taken, so the screen opens ready for touches; a test changes that (and
+// any other part of the game state) before open().
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/Clock.h"
-#include "engine/media/Audio.h"
-#include "engine/platform/FileUtils.h"
-#include "engine/render/Label.h"
 #include "engine/render/LabelBMFont.h"
-#include "engine/render/Texture.h"
-#include "engine/ui/Menu.h"
 #include "game/app/MyMenu.h"
-#include "game/app/SceneFlow.h"
-#include "game/state/Data.h"
-#include "game/state/iniHelper.h"
 #include "game/tutorial/HelpUpgrade.h"
 #include "game/upgrade/ItemRules.h"
 #include "game/upgrade/Upgrade.h"
 #include "game/upgrade/UpgradeLayout.h"
-#include "tests/game/dialogs/DialogFixture.h"
-#include "tests/support/Harness.h"
+#include "tests/game/dialogs/BattleDialogFixture.h"
 
-class UpgradeTest : public kf::test::SceneTest {
+class UpgradeTest : public BattleDialogTest {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kf-upgrade-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        kf::FileUtils* files = kf::FileUtils::getInstance();
-        savedPaths_ = files->getSearchPaths();
-        files->setSearchPaths({KF_GENERATED_ASSETS, KF_SOURCE_ASSETS});
-        files->setWritablePath(dir_ + "/data");
-        iniHelper::setConfigFileName(std::string(KF_SOURCE_ASSETS) + "/globalconfig.qel");
-        Data::resetForTests();
-        iniHelper::resetForTests();
-        iniHelper::getInstance();  // the shipped configuration and the default record
-        data = Data::getInstance();
+        BattleDialogTest::SetUp();
         data->upgradeHelpDone = 1;
         data->helpFlags = {1, 1, 1};
         data->lastSignInDate = iniHelper::string2int(kf::WallClock::format("%Y%m%d"));
         std::fill(std::begin(tagItems), std::end(tagItems), 0);
         for (int n = 1; n <= 6; ++n) sounds_[n] = effectFile(n);
         kf::Audio::getInstance()->reset();
-    }
-
-    void TearDown() override
-    {
-        SceneTest::TearDown();  // the scene ends while the game state still exists
-        SceneFlow::setStartScene(nullptr);
-        SceneFlow::setUpgradeScene(nullptr);
-        SceneFlow::setBattleScene(nullptr);
-        Data::resetForTests();
-        iniHelper::resetForTests();
-        iniHelper::setConfigFileName("globalconfig.qel");
-        kf::FileUtils::getInstance()->setSearchPaths(savedPaths_);
-        std::filesystem::remove_all(dir_);
     }
 
     // Builds and runs the upgrade scene, then steps one frame.
@@ -80,14 +44,6 @@ protected:
         ASSERT_NE(up, nullptr);
         step();
         takeEffects();
-    }
-
-    template <class T>
-    static T* childOf(kf::Node* scene)
-    {
-        for (auto& c : scene->getChildren())
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
     }
 
     // Where a node's centre is on the screen.
@@ -130,7 +86,6 @@ protected:
     {
         return static_cast<kf::Label*>(up->warningBox->getChildByTag(0))->getString();
     }
-    static std::string text(const kf::Label* label) { return label->getString(); }
     static std::string levelText(kf::Node* item)
     {
         auto* label = dynamic_cast<kf::LabelBMFont*>(item->getChildByTag(Upgrade::kLevelTag));
@@ -145,16 +100,6 @@ protected:
         data->bag = std::move(slots);
     }
 
-    // The save record on disk.
-    std::string savePath() const { return dir_ + "/data/rec.qel"; }
-    bool saved() const { return std::filesystem::exists(savePath()); }
-    std::string savedText() const
-    {
-        std::ifstream in(savePath(), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
     static std::vector<std::string> split(const std::string& s, char sep)
     {
         std::vector<std::string> out;
@@ -195,11 +140,7 @@ protected:
                          kSavedMagic = 5, kSavedTowers = 6, kSavedHeroes = 7, kSavedEquipped = 8,
                          kSavedHelpFlags = 13;
 
-    std::string dir_;
-    std::vector<std::string> savedPaths_;
     std::string sounds_[7];
-    Data* data = nullptr;
     Upgrade* up = nullptr;
-    DialogLayer* dialog = nullptr;
     HelpUpgrade* help = nullptr;
 };
