@@ -9,8 +9,8 @@
 // (9 s), an unlock of hero 3 tried (10 s: refused without 20 of its cards),
 // hero 2 unlocked (11 s, with 10 cards of id 401), the first attribute bought
 // (12 s), the first bag slot sold (13 s), a locked attribute shown (14 s) and
-// a locked tower with its early unlock (15 s); at 16 s it logs "upgrade tour
-// done".
+// a locked tower with its early unlock (15 s), the hero selector open (16 s)
+// and closed by a touch beside it (17 s); at 18 s it logs "upgrade tour done".
 // A screenshot at frame 60 x step + 40 shows each step.
 #include <functional>
 #include <vector>
@@ -103,6 +103,10 @@ public:
             [] {
                 tapTab(3);
                 tap(upgradelayout::towerItemPosition(1));
+            },
+            [] { tap(upgradelayout::loadoutSlotPosition(4)); },
+            [] {
+                tap({600, 150});
             },
             [] { kf::log("upgrade tour done"); },
         };
