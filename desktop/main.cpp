@@ -17,6 +17,7 @@
 #include "desktop/DesktopPlatform.h"
 #include "desktop/dev/BattleReport.h"
 #include "desktop/dev/DevScenes.h"
+#include "desktop/dev/Grant.h"
 #include "engine/core/Log.h"
 #include "engine/input/Touch.h"
 #include "engine/media/Audio.h"
@@ -28,6 +29,8 @@
 #include "game/net/Platform.h"
 #include "game/net/httpHelper.h"
 #include "game/state/ConfigCheck.h"
+#include "game/state/Data.h"
+#include "game/state/iniHelper.h"
 
 namespace {
 
@@ -48,6 +51,8 @@ struct Options {
     std::string service = "http://127.0.0.1:8088/";
     std::string nickName;     // empty: the login name
     std::string checkConfig;  // --check-config FILE: check it and exit
+    bool grant = false;       // --grant: add dev::Grant to the save first
+    dev::Grant granted;
     bool help = false;
 };
 
@@ -141,6 +146,21 @@ const std::vector<Flag>& flags()
          [](Options& o, const char* v) {
              o.nickName = v;
              return *v != '\0';
+         }},
+        {"--grant", "coins=N,crystals=N,item=ID:COUNT[,...]",
+         "add to the save before the first scene opens, for trying purchases (development)",
+         [](Options& o, const char* v) {
+             std::string error;
+             dev::Grant more;
+             if (!dev::parseGrant(v, more, error)) {
+                 std::fprintf(stderr, "keepfire: --grant: %s\n", error.c_str());
+                 return false;
+             }
+             // Several --grant flags add up.
+             o.granted.coins += more.coins;
+             o.granted.crystals += more.crystals;
+             o.granted.items.insert(o.granted.items.end(), more.items.begin(), more.items.end());
+             return o.grant = true;
          }},
         {"--check-config", "FILE", "check a configuration file the way the game reads it, then exit",
          [](Options& o, const char* v) {
@@ -442,6 +462,20 @@ int main(int argc, char** argv)
     platform.headless = options.headless;
     platform.autoplay = dev::devOptions().autoplay;
     Platform::install(std::make_unique<DesktopPlatform>(std::move(platform)));
+
+    // The grant goes into the save (loaded here, as the Start menu would)
+    // before any scene is built.
+    if (options.grant) {
+        iniHelper::getInstance();
+        Data* data = Data::getInstance();
+        std::string error;
+        if (!dev::applyGrant(options.granted, *data, error) || !data->M2F()) {
+            std::fprintf(stderr, "keepfire: --grant: %s\n",
+                         error.empty() ? "the save could not be written" : error.c_str());
+            SDL_Quit();
+            return 2;
+        }
+    }
 
     kf::Director* director = kf::Director::getInstance();
     director->setDesignResolutionSize(kf::Size(kDesignWidth, kDesignHeight), kf::ResolutionPolicy::ShowAll);

@@ -12,6 +12,7 @@ kf::Ref<kf::Scene> createSandboxScene();
 kf::Ref<kf::Scene> createBattleScene();
 kf::Ref<kf::Scene> createDialogsScene(const std::string& name);
 kf::Ref<kf::Scene> createStartScene();
+kf::Ref<kf::Scene> createUpgradeScene();
 
 DevOptions& devOptions()
 {
@@ -55,6 +56,9 @@ const std::vector<Entry>& table()
         {{"dialogs-ranking", "the ranking (a stand-in service unless --service is given)"},
          dialogs("dialogs-ranking")},
         {{"dialogs-about", "the About box"}, dialogs("dialogs-about")},
+        {{"upgrade",
+          "the upgrade screen on the save (--autoplay tours it: tabs, selector, pop-up, purchases)"},
+         createUpgradeScene},
     };
     return entries;
 }

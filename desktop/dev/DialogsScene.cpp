@@ -21,7 +21,7 @@
 //
 // `--scene dialogs-signin`: the daily sign-in calendar for today over a plain
 // layer, with the save's count of sign-ins. Claiming saves and asks for the
-// upgrade screen (which stays put while the game has none); the top left shows
+// upgrade screen; the top left shows
 // the purse and the count. With --autoplay the claim is made after 3 s.
 //
 // `--scene dialogs-shop`: the shop over a stand-in for the upgrade screen (a

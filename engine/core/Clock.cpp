@@ -25,6 +25,13 @@ int64_t WallClock::nowMillis()
     return g_nanos >= 0 ? g_nanos / kNanosPerMilli : -((-g_nanos + kNanosPerMilli - 1) / kNanosPerMilli);
 }
 
+int64_t WallClock::steadyMillis()
+{
+    if (g_fixed) return nowMillis();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 int64_t WallClock::now()
 {
     int64_t ms = nowMillis();

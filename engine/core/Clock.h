@@ -10,8 +10,12 @@ class WallClock {
 public:
     // Seconds since the epoch (the fixed time when set, the system's otherwise).
     static int64_t now();
-    // Milliseconds since the epoch, for measuring drags.
+    // Milliseconds since the epoch.
     static int64_t nowMillis();
+    // A monotonic millisecond count for measuring intervals (drag speeds):
+    // only differences mean anything. While the clock is fixed it follows
+    // the fixed time, so tests drive it with set and advance.
+    static int64_t steadyMillis();
     // strftime over the local time of now(): "%Y%m%d", "%Y%m%d%H%M%S" ...
     static std::string format(const char* fmt);
     // Fixes the clock at `seconds` (milliseconds = seconds * 1000 + extraMillis).

@@ -5,13 +5,11 @@
 #include "engine/scene/Director.h"
 #include "game/app/Start.h"
 #include "game/battle/GameMain.h"
+#include "game/upgrade/Upgrade.h"
 
 using namespace kf;
 
 namespace {
-
-constexpr const char* kNoStartMenu = "no start menu scene yet: staying here";
-constexpr const char* kNoUpgrade = "no upgrade scene yet: staying here";
 
 struct Flow {
     SceneFlow::Factory start, upgrade, battle;
@@ -26,30 +24,14 @@ Flow& flow()
     return f;
 }
 
-// The Start menu: Start::scene() unless a factory was set in its place.
-const SceneFlow::Factory& startFactory()
-{
-    static const SceneFlow::Factory start = [] { return Start::scene(); };
-    return flow().start ? flow().start : start;
-}
-
-// True when `factory` is there; otherwise logs `missing`.
-bool registered(const SceneFlow::Factory& factory, const char* missing)
-{
-    if (!factory) kf::log("%s", missing);
-    return static_cast<bool>(factory);
-}
-
-// Builds with `factory` and hands the scene to the director. `missing` is the
-// line for a scene the game does not have yet, `failed` for a factory that
-// yields nothing.
-bool change(const SceneFlow::Factory& factory, const char* missing, const char* failed)
+// Builds with `factory` and hands the scene to the director. `failed` is the
+// line for a factory that yields nothing.
+bool change(const SceneFlow::Factory& factory, const char* failed)
 {
     if (SceneFlow::changePending()) {
         kf::log("a new screen is already on its way");
         return false;
     }
-    if (!registered(factory, missing)) return false;
     Ref<Scene> next = factory();
     if (!next) {
         kf::log("%s", failed);
@@ -84,28 +66,20 @@ bool SceneFlow::changePending()
     return leaving && leaving == Director::getInstance()->getRunningScene();
 }
 
-bool SceneFlow::hasStartMenu()
-{
-    return registered(startFactory(), kNoStartMenu);
-}
-
-bool SceneFlow::hasUpgrade()
-{
-    return registered(flow().upgrade, kNoUpgrade);
-}
-
 bool SceneFlow::toStartMenu()
 {
-    return change(startFactory(), kNoStartMenu, "the start menu could not be built");
+    static const Factory start = [] { return Start::scene(); };
+    return change(flow().start ? flow().start : start, "the start menu could not be built");
 }
 
 bool SceneFlow::toUpgrade()
 {
-    return change(flow().upgrade, kNoUpgrade, "the upgrade screen could not be built");
+    static const Factory upgrade = [] { return Upgrade::scene(); };
+    return change(flow().upgrade ? flow().upgrade : upgrade, "the upgrade screen could not be built");
 }
 
 bool SceneFlow::toBattle()
 {
     static const Factory battle = [] { return GameMain::scene(); };
-    return change(flow().battle ? flow().battle : battle, "", "the battle could not be built");
+    return change(flow().battle ? flow().battle : battle, "the battle could not be built");
 }

@@ -3,10 +3,9 @@
 // campaign battle. Each call builds the scene and asks the director to run it
 // in place of the running one (it takes over at the start of the next frame).
 //
-// The Start menu is Start::scene() and a new battle GameMain::scene() unless
-// a factory was set in their place (tests do). The upgrade screen registers
-// its factory when it joins the game; until it has, going there logs one
-// line and changes nothing, so the dialog that asked stays as it is.
+// The Start menu is Start::scene(), the upgrade screen Upgrade::scene() and
+// a new battle GameMain::scene(), unless a factory was set in their place
+// (tests do).
 //
 // One change at a time: from the call that asked for a change until the next
 // scene runs, changePending() is true and every further call is refused
@@ -19,23 +18,18 @@ class SceneFlow {
 public:
     using Factory = std::function<kf::Ref<kf::Scene>()>;
 
-    // A null factory unregisters (the Start menu and the battle fall back to
-    // Start::scene and GameMain::scene).
+    // A null factory unregisters (each falls back to Start::scene,
+    // Upgrade::scene and GameMain::scene).
     static void setStartScene(Factory factory);
     static void setUpgradeScene(Factory factory);
     static void setBattleScene(Factory factory);
 
     // True when the running scene has been asked to give way.
     static bool changePending();
-    // True when the Start menu / the upgrade screen has registered; when not,
-    // logs the line the change would log. A button checks first, so that it
-    // does nothing at all (saves nothing) when it cannot leave.
-    static bool hasStartMenu();
-    static bool hasUpgrade();
 
     // Each returns true when the new scene was built and will take over;
-    // false (logged) when there is no such scene yet, it could not be built,
-    // or another change is already under way. The running scene stays then.
+    // false (logged) when it could not be built or another change is
+    // already under way. The running scene stays then.
     static bool toStartMenu();
     static bool toUpgrade();
     static bool toBattle();

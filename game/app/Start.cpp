@@ -275,8 +275,6 @@ void Start::startGame(Object*)
         SceneFlow::toBattle();
         return;
     }
-    // Without an upgrade screen the button logs and does nothing else.
-    if (!SceneFlow::hasUpgrade()) return;
     data->playEffect(1);
     SceneFlow::toUpgrade();
 }

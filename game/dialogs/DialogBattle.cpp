@@ -162,7 +162,7 @@ void DialogLayer::toContinue(Object*)
 
 void DialogLayer::toStart(Object*)
 {
-    if (SceneFlow::changePending() || !SceneFlow::hasStartMenu()) return;
+    if (SceneFlow::changePending()) return;
     GameMain* game = battle.get();
     if (game && game->stage <= kLastTutorialStage) game->resetHelpData(game->stage);
     Data::getInstance()->playEffect(1);
@@ -171,7 +171,7 @@ void DialogLayer::toStart(Object*)
 
 void DialogLayer::toUp(Object*)
 {
-    if (SceneFlow::changePending() || !SceneFlow::hasUpgrade()) return;
+    if (SceneFlow::changePending()) return;
     GameMain* game = battle.get();
     if (game && game->stage <= kLastTutorialStage) game->resetHelpData(game->stage);
     Data* data = Data::getInstance();

@@ -3,8 +3,9 @@
 if(TARGET keepfire)
   set(kf_desktop_data ${CMAKE_BINARY_DIR}/desktop-test-data)
   add_test(NAME keepfire_help COMMAND keepfire --help)
-  set_tests_properties(keepfire_help PROPERTIES PASS_REGULAR_EXPRESSION "usage: keepfire.*--screenshot FILE.*--autoplay.*scenes \\(--scene NAME\\):.*game .*gallery .*dialogs-signin ")
-  foreach(args "--bogus" "--frames" "--frames;x" "--frames;-3" "--frames;0" "--scene;no-such-scene")
+  set_tests_properties(keepfire_help PROPERTIES PASS_REGULAR_EXPRESSION "usage: keepfire.*--screenshot FILE.*--autoplay.*--grant coins=N,crystals=N,item=ID:COUNT.*scenes \\(--scene NAME\\):.*game .*gallery .*dialogs-signin .*upgrade ")
+  foreach(args "--bogus" "--frames" "--frames;x" "--frames;-3" "--frames;0" "--scene;no-such-scene"
+               "--grant;coins=x" "--grant;coins=-1" "--grant;item=5" "--grant;item=5:0" "--grant;gems=3")
     string(REPLACE ";" "_" name "${args}")
     string(REGEX REPLACE "[^A-Za-z0-9_]" "" name "${name}")
     add_test(NAME keepfire_wrong_flag_exits_2_${name}

@@ -15,14 +15,14 @@ if(TARGET keepfire)
       PASS_REGULAR_EXPRESSION "the mode is 5, the ${expect}flag 0"
       FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error")
   endforeach()
-  # The daily sign-in over a plain layer: claimed after 3 s, it asks for the
-  # upgrade screen, which the program does not have yet.
+  # The daily sign-in over a plain layer: claimed after 3 s, it leads to the
+  # upgrade screen.
   add_test(NAME keepfire_headless_dialogs_signin
            COMMAND sh -c "rm -rf \"$1\" && \"$0\" --headless --scene dialogs-signin --frames 300 --autoplay --data-dir \"$1\" 2>&1"
                    $<TARGET_FILE:keepfire> ${CMAKE_BINARY_DIR}/dialogs-test-data-signin)
   set_tests_properties(keepfire_headless_dialogs_signin PROPERTIES
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
-    PASS_REGULAR_EXPRESSION "no upgrade scene yet: staying here"
+    PASS_REGULAR_EXPRESSION "upgrade screen for stage 1"
     FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error")
 endif()
 

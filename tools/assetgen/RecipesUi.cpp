@@ -20,21 +20,60 @@ std::string textParam(const Entry& e, const std::string& key, const std::string&
 
 Icon iconParam(const Entry& e, const std::string& key, Icon def)
 {
-    static const std::map<std::string, Icon> names = {
-        {"Coin", Icon::Coin},       {"Crystal", Icon::Crystal}, {"Chest", Icon::Chest},     {"ChestOpen", Icon::ChestOpen},
-        {"Heart", Icon::Heart},     {"Sword", Icon::Sword},     {"Shield", Icon::Shield},   {"Bolt", Icon::Bolt},
-        {"Flame", Icon::Flame},     {"Snowflake", Icon::Snowflake}, {"Lock", Icon::Lock},   {"ArrowUp", Icon::ArrowUp},
-        {"ArrowRight", Icon::ArrowRight}, {"ArrowLeft", Icon::ArrowLeft}, {"Hand", Icon::Hand}, {"Skull", Icon::Skull},
-        {"Hammer", Icon::Hammer},   {"Play", Icon::Play},       {"Home", Icon::Home},       {"Trophy", Icon::Trophy},
-        {"Info", Icon::Info},       {"Note", Icon::Note},       {"NoteOff", Icon::NoteOff}, {"Wheel", Icon::Wheel},
-        {"Potion", Icon::Potion},   {"Scroll", Icon::Scroll},   {"Star", Icon::Star},       {"Plus", Icon::Plus},
-        {"Minus", Icon::Minus},     {"Cross", Icon::Cross},     {"Check", Icon::Check},     {"Bow", Icon::Bow},
-        {"Orb", Icon::Orb},         {"Tower", Icon::Tower},     {"Wall", Icon::Wall},       {"Thorns", Icon::Thorns},
-        {"Wrench", Icon::Wrench},   {"Gift", Icon::Gift},       {"Bag", Icon::Bag},         {"Clock", Icon::Clock},
-        {"Target", Icon::Target},   {"Boot", Icon::Boot},       {"Drop", Icon::Drop},       {"Poison", Icon::Poison},
-        {"Moon", Icon::Moon},       {"Quake", Icon::Quake},     {"Blade", Icon::Blade},     {"Eye", Icon::Eye},
-        {"Pause", Icon::Pause},     {"Gear", Icon::Gear},       {"Card", Icon::Card},       {"Medal", Icon::Medal},
-        {"Crown", Icon::Crown},     {"Exclaim", Icon::Exclaim}};
+    static const std::map<std::string, Icon> names = {{"Coin", Icon::Coin},
+                                                      {"Crystal", Icon::Crystal},
+                                                      {"Chest", Icon::Chest},
+                                                      {"ChestOpen", Icon::ChestOpen},
+                                                      {"Heart", Icon::Heart},
+                                                      {"Sword", Icon::Sword},
+                                                      {"Shield", Icon::Shield},
+                                                      {"Bolt", Icon::Bolt},
+                                                      {"Flame", Icon::Flame},
+                                                      {"Snowflake", Icon::Snowflake},
+                                                      {"Lock", Icon::Lock},
+                                                      {"ArrowUp", Icon::ArrowUp},
+                                                      {"ArrowRight", Icon::ArrowRight},
+                                                      {"ArrowLeft", Icon::ArrowLeft},
+                                                      {"Hand", Icon::Hand},
+                                                      {"Skull", Icon::Skull},
+                                                      {"Hammer", Icon::Hammer},
+                                                      {"Play", Icon::Play},
+                                                      {"Home", Icon::Home},
+                                                      {"Trophy", Icon::Trophy},
+                                                      {"Info", Icon::Info},
+                                                      {"Note", Icon::Note},
+                                                      {"NoteOff", Icon::NoteOff},
+                                                      {"Wheel", Icon::Wheel},
+                                                      {"Potion", Icon::Potion},
+                                                      {"Scroll", Icon::Scroll},
+                                                      {"Star", Icon::Star},
+                                                      {"Plus", Icon::Plus},
+                                                      {"Minus", Icon::Minus},
+                                                      {"Cross", Icon::Cross},
+                                                      {"Check", Icon::Check},
+                                                      {"Bow", Icon::Bow},
+                                                      {"Orb", Icon::Orb},
+                                                      {"Tower", Icon::Tower},
+                                                      {"Wall", Icon::Wall},
+                                                      {"Thorns", Icon::Thorns},
+                                                      {"Wrench", Icon::Wrench},
+                                                      {"Gift", Icon::Gift},
+                                                      {"Bag", Icon::Bag},
+                                                      {"Clock", Icon::Clock},
+                                                      {"Target", Icon::Target},
+                                                      {"Boot", Icon::Boot},
+                                                      {"Drop", Icon::Drop},
+                                                      {"Poison", Icon::Poison},
+                                                      {"Moon", Icon::Moon},
+                                                      {"Quake", Icon::Quake},
+                                                      {"Blade", Icon::Blade},
+                                                      {"Eye", Icon::Eye},
+                                                      {"Pause", Icon::Pause},
+                                                      {"Gear", Icon::Gear},
+                                                      {"Card", Icon::Card},
+                                                      {"Medal", Icon::Medal},
+                                                      {"Crown", Icon::Crown},
+                                                      {"Exclaim", Icon::Exclaim}};
     auto it = names.find(e.get(key));
     return it == names.end() ? def : it->second;
 }
@@ -61,13 +100,15 @@ void drawRoundIcon(Canvas& c, const Entry& e)
 {
     roundButton(c, colorParam(e, "c", pal::blue));
     double s = std::min(c.w(), c.h());
-    icon(c.cr(), iconParam(e, "i", Icon::Star), c.w() / 2.0, c.h() / 2.0, s * 0.56, colorParam(e, "tint", pal::gold));
+    icon(c.cr(), iconParam(e, "i", Icon::Star), c.w() / 2.0, c.h() / 2.0, s * 0.56,
+         colorParam(e, "tint", pal::gold));
 }
 
 void drawIcon(Canvas& c, const Entry& e)
 {
     double s = std::min(c.w(), c.h());
-    icon(c.cr(), iconParam(e, "i", Icon::Star), c.w() / 2.0, c.h() / 2.0, s * 0.96, colorParam(e, "tint", pal::gold));
+    icon(c.cr(), iconParam(e, "i", Icon::Star), c.w() / 2.0, c.h() / 2.0, s * 0.96,
+         colorParam(e, "tint", pal::gold));
 }
 
 // A small label plate (ribbon-cornered board) with optional text.
@@ -105,7 +146,8 @@ void drawBanner(Canvas& c, const Entry& e)
     vgrad(cr, by, by + bh, band.lighter(0.2), band.darker(0.2));
     cairo_fill_preserve(cr);
     strokeLine(cr, pal::ink, 2.5);
-    text(cr, textParam(e, "t"), w / 2, h * 0.52, h * 0.62, letters, pal::ink, std::max(2.0, h * 0.05), w * 0.84);
+    text(cr, textParam(e, "t"), w / 2, h * 0.52, h * 0.62, letters, pal::ink, std::max(2.0, h * 0.05),
+         w * 0.84);
 }
 
 // Stretchable frames: corners inside the first and last third of each axis, so
@@ -132,6 +174,9 @@ void drawFrame9(Canvas& c, const Entry& e)
         panel(cr, 0, 0, w, h, r, pal::parchment, pal::parchmentDark, pal::woodDark, b * 0.7);
     } else if (style == "stone") {
         panel(cr, 0, 0, w, h, r, pal::stoneLight, pal::stoneDark, pal::ink, b * 0.8);
+    } else if (style == "slate") {
+        // Opaque and dark, for light text (the upgrade screen's bar and items).
+        panel(cr, 0, 0, w, h, r, hex(0x3d3346), hex(0x221b29), pal::goldDark, b * 0.7);
     } else {  // dark translucent
         roundRect(cr, 1, 1, w - 2, h - 2, r);
         setColor(cr, pal::ink.alpha(0.62));
@@ -285,14 +330,16 @@ void drawSelectFrame(Canvas& c, const Entry& e)
 }
 
 // A dark veil with a padlock: a locked item or tower.
-void drawLockCover(Canvas& c, const Entry&)
+// at: where the lock stands across the width (0.5 the centre), so a wide
+// cover can put it over the item's picture and leave its name readable.
+void drawLockCover(Canvas& c, const Entry& e)
 {
     cairo_t* cr = c.cr();
     roundRect(cr, 1, 1, c.w() - 2, c.h() - 2, 10);
     setColor(cr, pal::ink.alpha(0.55));
     cairo_fill(cr);
     double s = std::min(c.w(), c.h()) * 0.6;
-    icon(cr, Icon::Lock, c.w() / 2.0, c.h() / 2.0, s, hex(0xc9ced6));
+    icon(cr, Icon::Lock, c.w() * e.num("at", 0.5), c.h() / 2.0, s, hex(0xc9ced6));
 }
 
 void drawRedDot(Canvas& c, const Entry&)
@@ -500,8 +547,8 @@ void drawShopTab(Canvas& c, const Entry& e)
     cairo_fill_preserve(cr);
     strokeLine(cr, on ? pal::gold : pal::ink, on ? 4 : 2.5);
     icon(cr, iconParam(e, "i", Icon::Coin), w / 2, h * 0.42, h * 0.55, pal::gold);
-    text(cr, e.get("i") == "Coin" ? "COINS" : "CHESTS", w / 2, h * 0.82, h * 0.2, on ? pal::white : pal::stoneLight,
-         pal::ink, 2, w - 10);
+    text(cr, e.get("i") == "Coin" ? "COINS" : "CHESTS", w / 2, h * 0.82, h * 0.2,
+         on ? pal::white : pal::stoneLight, pal::ink, 2, w - 10);
 }
 
 // A narrow button: an icon above a small caption on a coloured board.
@@ -571,7 +618,8 @@ void drawHeroCard(Canvas& c, const Entry& e)
     cairo_t* cr = c.cr();
     double w = c.w(), h = c.h();
     bool blank = e.num("blank", 0) > 0;
-    panel(cr, 0, 0, w, h, 16, blank ? hex(0x6b645c) : hex(0x3a5fa8), blank ? hex(0x3d3934) : hex(0x1f2f5c), pal::ink, 3);
+    panel(cr, 0, 0, w, h, 16, blank ? hex(0x6b645c) : hex(0x3a5fa8), blank ? hex(0x3d3934) : hex(0x1f2f5c),
+          pal::ink, 3);
     roundRect(cr, 10, 10, w - 20, h - 20, 10);
     strokeLine(cr, (blank ? pal::stoneLight : pal::gold).alpha(0.8), 2);
     if (blank) text(cr, "?", w / 2, h / 2, h * 0.4, pal::stoneLight, pal::ink, 3);
@@ -580,8 +628,8 @@ void drawHeroCard(Canvas& c, const Entry& e)
 void drawHeroName(Canvas& c, const Entry& e)
 {
     int n = int(e.num("n", 1));
-    text(c.cr(), heroNames[(n - 1) % 6], c.w() / 2.0, c.h() / 2.0, c.h() * 0.7, heroColor(n).lighter(0.4), pal::ink, 3,
-         c.w() - 8);
+    text(c.cr(), heroNames[(n - 1) % 6], c.w() / 2.0, c.h() / 2.0, c.h() * 0.7, heroColor(n).lighter(0.4),
+         pal::ink, 3, c.w() - 8);
 }
 
 void drawHeroTitle(Canvas& c, const Entry& e)
@@ -595,7 +643,8 @@ void drawHeroTitle(Canvas& c, const Entry& e)
         strokeLine(cr, hex(0xffe066, 0.25 + 0.2 * glowStep), 2 + glowStep);
         return;  // the animation frames are the glowing rim only
     }
-    static const char* titles[] = {"FIRE MAGE", "ICE MAGE", "MOON SEER", "EARTH GIANT", "SWORDMASTER", "UNKNOWN"};
+    static const char* titles[] = {"FIRE MAGE",   "ICE MAGE",    "MOON SEER",
+                                   "EARTH GIANT", "SWORDMASTER", "UNKNOWN"};
     Rgb col = heroColor(n);
     roundRect(cr, 4, 4, w - 8, h - 8, (h - 8) / 2);
     vgrad(cr, 0, h, col.lighter(0.2), col.darker(0.3));
@@ -705,8 +754,8 @@ void drawAutoFire(Canvas& c, const Entry& e)
     setColor(cr, pal::ink.alpha(0.6));
     cairo_fill(cr);
     if (!on) icon(cr, Icon::Target, 27, h / 2, 30, pal::red);
-    text(cr, "AUTO", 27 + (w - 27) / 2, h / 2, h * 0.36, on ? pal::gold.lighter(0.4) : pal::stoneLight, pal::ink, 2,
-         w - 56);
+    text(cr, "AUTO", 27 + (w - 27) / 2, h / 2, h * 0.36, on ? pal::gold.lighter(0.4) : pal::stoneLight,
+         pal::ink, 2, w - 56);
 }
 
 void drawHeroFrame(Canvas& c, const Entry&)
@@ -804,7 +853,8 @@ void drawWheelDisc(Canvas& c, const Entry&)
     cairo_fill(cr);
     for (int i = 0; i < 8; ++i) {
         cairo_move_to(cr, cx, cy);
-        cairo_arc(cr, cx, cy, r - 6, -M_PI / 2 - M_PI / 8 + i * M_PI / 4, -M_PI / 2 + M_PI / 8 + i * M_PI / 4);
+        cairo_arc(cr, cx, cy, r - 6, -M_PI / 2 - M_PI / 8 + i * M_PI / 4,
+                  -M_PI / 2 + M_PI / 8 + i * M_PI / 4);
         cairo_close_path(cr);
         Rgb col = i % 2 ? hex(0xe0453a) : hex(0xf7c636);
         radial(cr, cx, cy, r, col.lighter(0.3), col.darker(0.15));

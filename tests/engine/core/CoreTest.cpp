@@ -202,6 +202,22 @@ TEST(ClockTest, WallClockIsSettableAndFormatsLocalDates)
     EXPECT_EQ(WallClock::nowMillis() - start, 60000);
 }
 
+TEST(ClockTest, SteadyMillisFollowsAFixedClockAndNeverGoesBack)
+{
+    {
+        test::Stage stage;  // fixes the clock
+        const int64_t t0 = WallClock::steadyMillis();
+        WallClock::advance(0.01);
+        EXPECT_EQ(WallClock::steadyMillis() - t0, 10);
+    }
+    int64_t previous = WallClock::steadyMillis();
+    for (int i = 0; i < 1000; ++i) {
+        const int64_t now = WallClock::steadyMillis();
+        EXPECT_GE(now, previous);
+        previous = now;
+    }
+}
+
 TEST(TicksTest, FrameStepsAddUpExactly)
 {
     EXPECT_EQ(toTicks(1.0f / 60), kTicksPerSecond / 60);

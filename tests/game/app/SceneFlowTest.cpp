@@ -72,8 +72,6 @@ TEST_F(SceneFlowTest, AMissingOrFailingSceneLeavesTheRunningOne)
     SceneFlow::setStartScene([] { return kf::Ref<kf::Scene>(); });
     EXPECT_FALSE(SceneFlow::toStartMenu());
     EXPECT_TRUE(logContains("the start menu could not be built"));
-    EXPECT_FALSE(SceneFlow::toUpgrade());
-    EXPECT_TRUE(logContains("no upgrade scene yet"));
     SceneFlow::setUpgradeScene([] { return kf::Ref<kf::Scene>(); });
     EXPECT_FALSE(SceneFlow::toUpgrade());
     EXPECT_TRUE(logContains("the upgrade screen could not be built"));

@@ -8,6 +8,8 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/core/Clock.h"
+#include "game/upgrade/Upgrade.h"
 #include "tests/game/dialogs/BattleDialogFixture.h"
 
 namespace {
@@ -283,37 +285,48 @@ TEST_F(ResultDialogs, NextSavesBeforeTheNewBattleIsBuiltAndADoubleTapBuildsOne)
     EXPECT_EQ(data->coins, coins);
 }
 
-TEST_F(ResultDialogs, UpgradeSavesAndLeavesOnlyWhenThereIsAnUpgradeScreen)
+TEST_F(ResultDialogs, UpgradeSavesAndLeadsToTheUpgradeScreen)
 {
     startBattle(3);
     pauseBattle();
     dialog->doDialogGameOver(game);
     countUp();
     advance(0.5);
-    kf::Scene* battleScene = getRunningScene();
-    const std::vector<int> tutorialLoadout = data->equipped;
-
-    // No upgrade screen yet: the button says so and changes nothing at all.
-    clearLog();
     takeEffects();
     tap({400, 48});
-    step();
-    EXPECT_TRUE(logContains("no upgrade scene yet"));
-    EXPECT_EQ(getRunningScene(), battleScene);
-    EXPECT_TRUE(dialog->resultMenu->isVisible()) << "the dialog stays as it is";
-    EXPECT_TRUE(takeEffects().empty());
-    EXPECT_FALSE(saved());
-    EXPECT_EQ(data->equipped, tutorialLoadout);
-
-    SceneFlow::setUpgradeScene([] { return markedScene(77); });
-    tap({400, 48});
+    // The button's click, and the new screen selecting its first item.
     const std::vector<std::string> played = takeEffects();
-    EXPECT_EQ(played, std::vector<std::string>{effectFile(1)});
+    EXPECT_EQ(played, (std::vector<std::string>{effectFile(1), effectFile(1)}));
+    tap({400, 48});
+    EXPECT_TRUE(takeEffects().empty()) << "one screen is on its way";
     EXPECT_EQ(std::vector<int>(data->equipped.begin() + 1, data->equipped.end()), game->savedLoadout);
     ASSERT_TRUE(saved());
     EXPECT_EQ(savedText(), data->saveRecordText());
     step();
-    EXPECT_EQ(getRunningScene()->getTag(), 77);
+    EXPECT_NE(childOf<Upgrade>(getRunningScene()), nullptr);
+}
+
+// The way between battles: the victory's upgrade button, then the upgrade
+// screen's go button into the battle of the next stage.
+TEST_F(ResultDialogs, AfterAVictoryTheUpgradeScreenLeadsIntoTheNextBattle)
+{
+    data->upgradeHelpDone = 1;  // no tutorial and no sign-in on the way
+    data->lastSignInDate = iniHelper::string2int(kf::WallClock::format("%Y%m%d"));
+    startBattle(4);
+    pauseBattle();
+    dialog->doDialogSuccess(game);
+    countUp();
+    advance(0.5);
+    tap({320, 48});
+    step();
+    Upgrade* screen = childOf<Upgrade>(getRunningScene());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->isRunning());
+    tap(screen->goButton->getPosition());
+    step();
+    GameMain* next = childOf<GameMain>(getRunningScene());
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->stage, 5);
 }
 
 TEST_F(ResultDialogs, FirstVictoryWaitsForTheTutorialToHandBackItsButtons)

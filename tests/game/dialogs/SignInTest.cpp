@@ -12,6 +12,7 @@
 #include "engine/render/Scale9Sprite.h"
 #include "game/app/SceneFlow.h"
 #include "game/state/iniHelper.h"
+#include "game/upgrade/Upgrade.h"
 #include "tests/game/dialogs/DialogFixture.h"
 
 namespace {
@@ -150,7 +151,8 @@ TEST_F(SignIn, CellsShowTheirRowsClaimedOnesStampedAndTheNextHighlighted)
     EXPECT_EQ(labelsOf(cell(3)), (std::vector<std::string>{"Day 4", "x3"}));
     auto rewardIn = [](kf::Node* c) -> kf::Node* {
         for (auto& n : c->getChildren())
-            if (pictureOf(n.get()) == "box.png" && !n->getChildren().empty()) return n->getChildren()[0].get();
+            if (pictureOf(n.get()) == "box.png" && !n->getChildren().empty())
+                return n->getChildren()[0].get();
         return nullptr;
     };
     const struct {
@@ -158,8 +160,11 @@ TEST_F(SignIn, CellsShowTheirRowsClaimedOnesStampedAndTheNextHighlighted)
         const char* picture;
         float scale;
         size_t children;
-    } slots[] = {{0, "coin2.png", 1, 0}, {1, "crystal2.png", 1, 0}, {2, "juanzhou.png", 1, 1},
-                 {3, "box_gold_closed.png", 0.5f, 0}, {5, "box_gold_closed.png", 0.5f, 0}};
+    } slots[] = {{0, "coin2.png", 1, 0},
+                 {1, "crystal2.png", 1, 0},
+                 {2, "juanzhou.png", 1, 1},
+                 {3, "box_gold_closed.png", 0.5f, 0},
+                 {5, "box_gold_closed.png", 0.5f, 0}};
     for (const auto& s : slots) {
         kf::Node* reward = rewardIn(cell(s.d));
         ASSERT_NE(reward, nullptr) << "cell " << s.d;
@@ -232,7 +237,8 @@ TEST_F(SignIn, ChestsOpenTheDrawAndOnlyItsCloseButtonFinishes)
             auto& chests = dialog->drawMenu->getChildren();
             auto* c = chests.empty() ? nullptr : dynamic_cast<kf::MenuItem*>(chests[0].get());
             return c && c->isEnabled();
-        })) << "chest " << k;
+        })) << "chest "
+            << k;
         tap({400, 308});
     }
     kf::Node* base = dialog->drawPanel->getChildByTag(1);
@@ -251,17 +257,19 @@ TEST_F(SignIn, ChestsOpenTheDrawAndOnlyItsCloseButtonFinishes)
     EXPECT_EQ(getRunningScene()->getTag(), kUpgradeTag);
 }
 
-TEST_F(SignIn, WithoutAnUpgradeScreenTheClaimStillCountsAndSavesOnce)
+TEST_F(SignIn, WithoutAStandInTheClaimLeadsToTheUpgradeScreenAndSavesOnce)
 {
     SceneFlow::setUpgradeScene(nullptr);
     kf::Scene* here = getRunningScene();
     open(6);
     Vec2 at = claimPoint();
     tap(at);
-    step();
     tap(at);
-    EXPECT_TRUE(logContains("no upgrade scene yet"));
-    EXPECT_EQ(getRunningScene(), here);
+    step();
+    EXPECT_NE(getRunningScene(), here);
+    bool upgrade = false;
+    for (auto& c : getRunningScene()->getChildren()) upgrade = upgrade || dynamic_cast<Upgrade*>(c.get());
+    EXPECT_TRUE(upgrade);
     EXPECT_EQ(data->coins, 800);
     expectRecorded(7);
 }
