@@ -175,14 +175,7 @@ TEST_F(StartMenu, AReturningPlayersStartButtonLeadsToTheUpgradeScreen)
     EXPECT_EQ(lesson(), nullptr);
     EXPECT_TRUE(start()->mainMenu->isEnabled());
 
-    kf::Scene* here = getRunningScene();
     clicks();
-    tap(kStartAt);
-    step();
-    EXPECT_TRUE(logContains("no upgrade scene yet: staying here"));
-    EXPECT_EQ(clicks(), 0) << "a button that cannot leave does nothing";
-    EXPECT_EQ(getRunningScene(), here);
-
     SceneFlow::setUpgradeScene([] { return taggedScene(77); });
     tap(kStartAt);
     tap(kStartAt);
@@ -235,14 +228,14 @@ TEST_F(StartMenu, TheRouletteButtonOpensTheWheelAndItsCloseButtonBringsTheMenuBa
     openStartMenu();
     advance(kButtonsIn + 0.1);
     DialogLayer* d = dialogs();
+    SceneFlow::setUpgradeScene([] { return taggedScene(77); });
     tap(kRouletteAt);
     ASSERT_TRUE(d->roulettePanel);
     EXPECT_TRUE(d->dimmer->isVisible());
     EXPECT_FALSE(start()->isRunning());
     advance(0.5);   // the panel has popped in
     tap(kStartAt);  // under the wheel: the menu takes nothing
-    step();
-    EXPECT_FALSE(logContains("no upgrade scene yet"));
+    EXPECT_FALSE(SceneFlow::changePending());
 
     kf::Node* close = nullptr;
     for (auto& c : d->rouletteMenu->getChildren())
@@ -253,7 +246,7 @@ TEST_F(StartMenu, TheRouletteButtonOpensTheWheelAndItsCloseButtonBringsTheMenuBa
     EXPECT_FALSE(d->dimmer->isVisible());
     EXPECT_TRUE(start()->isRunning());
     tap(kStartAt);
-    EXPECT_TRUE(logContains("no upgrade scene yet")) << "the menu takes touches again";
+    EXPECT_TRUE(SceneFlow::changePending()) << "the menu takes touches again";
 }
 
 TEST_F(StartMenu, WhileTheRouletteIsOpenTheIntroWaits)
@@ -327,8 +320,9 @@ TEST_F(StartMenu, TheCloseHandlersRemoveTheirPanelAndResumeTheMenu)
     EXPECT_FALSE(d->aboutPanel);
     EXPECT_FALSE(d->dimmer->isVisible());
     EXPECT_TRUE(start()->isRunning());
+    SceneFlow::setUpgradeScene([] { return taggedScene(77); });
     tap(kStartAt);
-    EXPECT_TRUE(logContains("no upgrade scene yet"));
+    EXPECT_TRUE(SceneFlow::changePending());
 }
 
 // A second visit in the same process reads no file: nothing would be found

@@ -358,8 +358,6 @@ TEST_F(Navigation, GoRebuildsTheAttributeLevelsAndStartsTheBattleOnce)
 TEST_F(Navigation, TheBackKeyAsksForTheStartMenu)
 {
     open();
-    backKey();
-    EXPECT_TRUE(logContains("no start menu scene yet"));
     SceneFlow::setStartScene([] {
         kf::Ref<kf::Scene> s = kf::Scene::create();
         s->setTag(55);
@@ -370,17 +368,21 @@ TEST_F(Navigation, TheBackKeyAsksForTheStartMenu)
     EXPECT_EQ(getRunningScene()->getTag(), 55);
 }
 
-TEST_F(Navigation, AShopThatDoesNotOpenLeavesTheScreenRunning)
+// The shop covers the paused screen; its close button brings the screen
+// back with its figures following the game state.
+TEST_F(Navigation, TheShopPausesTheScreenAndItsCloseButtonRefreshesIt)
 {
     open();
     tap({620, 442});
-    EXPECT_TRUE(logContains("no shop yet"));
-    EXPECT_TRUE(up->isRunning());
-    // When a shop closes it resumes the screen and calls shopBack: the
-    // figures follow the game state.
+    ASSERT_TRUE(dialog->shopPanel);
+    EXPECT_TRUE(dialog->shopPanel->isVisible());
+    EXPECT_FALSE(up->isRunning());
     data->coins = 12345;
     setBag({{1, 3}});
-    up->shopBack();
+    advance(0.5);
+    tap({750, 450});  // the shop's close button
+    EXPECT_FALSE(dialog->shopPanel->isVisible());
+    EXPECT_TRUE(up->isRunning());
     EXPECT_EQ(text(up->coinsLabel), "12345");
     EXPECT_NE(up->pageItem(kBag, 0)->getChildByTag(0), nullptr);
 }
