@@ -11,6 +11,7 @@ namespace dev {
 kf::Ref<kf::Scene> createSandboxScene();
 kf::Ref<kf::Scene> createBattleScene();
 kf::Ref<kf::Scene> createDialogsScene(const std::string& name);
+kf::Ref<kf::Scene> createMonsterSheetScene();
 
 DevOptions& devOptions()
 {
@@ -36,6 +37,8 @@ const std::vector<Entry>& table()
         {{"gallery", "every kind of widget the engine draws, with pictures made in code"},
          createGalleryScene},
         {{"gallery-assets", "the same widgets with the game's asset set"}, createAssetGalleryScene},
+        {{"gallery-monsters", "every monster kind's walk, attack and death frames, three kinds a page"},
+         createMonsterSheetScene},
         {{"sandbox", "the bare battlefield of --stage N (A toggles automatic fire)"}, createSandboxScene},
         {{"battle", "the campaign battle of --stage N, as the game builds it"}, createBattleScene},
         {{"dialogs", "a question, then a ten-chest draw"}, dialogs("dialogs")},

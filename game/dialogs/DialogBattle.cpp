@@ -392,6 +392,9 @@ void DialogLayer::OKQte(Object*)
         }
         data->crystals -= static_cast<int>(price);
         data->M2F();
+        // What the crystals paid for shows at once (the refill button
+        // would otherwise wait for the castle's next second).
+        game->checkCrystals();
     }
     // In the first battle the event is free.
     game->qteRetryCount += 1;
