@@ -27,20 +27,22 @@ constexpr int kKindsPerPage = 3;
 constexpr float kPageSeconds = 3;
 constexpr float kBattleScale = 0.75f;
 
-// The frames shown of each movement (in the movement's own frames).
+// The frames shown of each movement (in the movement's own frames), each in
+// a cell of its own width; a falling monster needs a wide cell and lands to
+// the right of where it stood, so its picture is moved left by `shift`.
 struct Shot {
     const char* movement;
     float frame;
+    float width;
+    float shift;
 };
 const Shot kShots[] = {
-    {"walk", 0},    {"walk", 10}, {"walk", 20}, {"attack", 0}, {"attack", 22},
-    {"attack", 36}, {"die", 8},   {"die", 22},  {"die", 30},
+    {"walk", 0, 78, 0},    {"walk", 10, 78, 0},   {"walk", 20, 78, 0},  {"attack", 0, 78, 0},
+    {"attack", 22, 78, 0}, {"attack", 36, 78, 0}, {"die", 10, 146, 10}, {"die", 22, 146, 16},
 };
-constexpr int kColumns = int(sizeof kShots / sizeof kShots[0]);
 
 // Layout of a page: a title line, then one row per kind.
-constexpr float kLeft = 40;   // the kind's number sits left of the cells
-constexpr float kCellW = 84;  // (800 - 40 - 4) / 9
+constexpr float kLeft = 40;  // the kind's number sits left of the cells
 constexpr float kTitleH = 26;
 constexpr float kRowH = (480 - kTitleH) / kKindsPerPage;
 constexpr float kFeetAbove = 18;  // the feet's line above the row's bottom
@@ -80,7 +82,7 @@ private:
         const int first = page * kKindsPerPage + 1;
         auto title = kf::Label::create("monsters " + std::to_string(first) + "-" +
                                            std::to_string(first + kKindsPerPage - 1) +
-                                           ": walk 0 10 20 | attack 0 22 36 | die 8 22 30 (tap: next page)",
+                                           ": walk 0 10 20 | attack 0 22 36 | die 10 22 (tap: next page)",
                                        "Marker Felt", 16);
         title->setAnchorPoint({0, 1});
         title->setPosition(8, win.height - 4);
@@ -95,10 +97,14 @@ private:
             auto number = kf::Label::create(std::to_string(kind), "Marker Felt", 24);
             number->setPosition(kLeft / 2, bottom + kRowH / 2);
             addChild(number, 3);
-            for (int c = 0; c < kColumns; ++c) {
-                const float x = kLeft + kCellW * (float(c) + 0.5f);
-                if (c % 3 == 0 && c > 0) line({x - kCellW / 2, bottom}, {1, kRowH}, {30, 40, 26, 255});
-                addChild(still(kind, kShots[c], {x, feet}), 2);
+            float left = kLeft;
+            const char* movement = kShots[0].movement;
+            for (const Shot& shot : kShots) {
+                if (std::string(shot.movement) != movement)
+                    line({left, bottom}, {1, kRowH}, {30, 40, 26, 255});
+                movement = shot.movement;
+                addChild(still(kind, shot, {left + shot.width / 2 - shot.shift, feet}), 2);
+                left += shot.width;
             }
         }
     }

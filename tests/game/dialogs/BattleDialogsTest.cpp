@@ -202,6 +202,15 @@ TEST_F(ResultDialogs, VictoryWithChestsHandsOverToTheDrawWhichShowsTheButtons)
     advance(0.6);
     EXPECT_TRUE(dialog->resultMenu->isVisible());
     EXPECT_EQ(dialog->openedCount, 2);
+    // The rewards, lifted under the reward strip, stay clear of its border.
+    advance(0.3);  // the lift is over
+    kf::Node* strip = childShowing(dialog->resultPanel.get(), "xiaobeijing.png");
+    ASSERT_NE(strip, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        kf::Node* reward = dialog->drawPanel->getChildByTag(10 + i);
+        ASSERT_NE(reward, nullptr);
+        EXPECT_LE(windowBox(reward).maxY(), windowBox(strip).minY()) << "reward " << i;
+    }
     EXPECT_GE(data->coins, coinsBeforeChests);
     EXPECT_FALSE(saved());
 }
@@ -587,6 +596,24 @@ protected:
         return arrow && arrow->isVisible();
     }
 };
+
+TEST_F(Story, ThePanelAndItsSpeakerStayOnTheScreen)
+{
+    startBattle(5, false);
+    ASSERT_NE(dialog->cartoonPanel.get(), nullptr);
+    const kf::Rect screen(0, 0, 800, 480);
+    std::vector<kf::Node*> parts = {dialog->cartoonPanel.get()};
+    for (auto& c : dialog->cartoonPanel->getChildren())
+        if (!pictureOf(c.get()).empty()) parts.push_back(c.get());
+    ASSERT_GE(parts.size(), 4u);  // panel, speaker, name plate, arrow
+    for (kf::Node* part : parts) {
+        const kf::Rect box = windowBox(part);
+        EXPECT_GE(box.minX(), screen.minX()) << pictureOf(part);
+        EXPECT_GE(box.minY(), screen.minY()) << pictureOf(part);
+        EXPECT_LE(box.maxX(), screen.maxX()) << pictureOf(part);
+        EXPECT_LE(box.maxY(), screen.maxY()) << pictureOf(part) << ": the speaker's hat is cut";
+    }
+}
 
 TEST_F(Story, TypesEachLineWaitsForATapAndIsSeenOnce)
 {
