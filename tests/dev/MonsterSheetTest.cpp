@@ -9,10 +9,8 @@
 
 #include "desktop/dev/DevScenes.h"
 #include "engine/media/Armature.h"
-#include "engine/platform/FileUtils.h"
-#include "engine/render/SpriteFrame.h"
-#include "engine/render/Texture.h"
 #include "engine/ui/SceneRegistry.h"
+#include "tests/support/GeneratedAssets.h"
 #include "tests/support/Harness.h"
 
 namespace {
@@ -21,22 +19,11 @@ class MonsterSheet : public kf::test::SceneTest {
 protected:
     void SetUp() override
     {
-        saved_ = kf::FileUtils::getInstance()->getSearchPaths();
-        kf::FileUtils::getInstance()->setSearchPaths({KF_GENERATED_ASSETS});
         dev::registerDevScenes();
         kf::Ref<kf::Scene> scene = kf::SceneRegistry::getInstance()->create("gallery-monsters");
         ASSERT_TRUE(scene);
         runScene(scene);
     }
-    void TearDown() override
-    {
-        kf::test::SceneTest::TearDown();
-        kf::ArmatureDataManager::getInstance()->removeAll();
-        kf::SpriteFrameCache::getInstance()->removeAll();
-        kf::TextureCache::getInstance()->removeAll();
-        kf::FileUtils::getInstance()->setSearchPaths(saved_);
-    }
-
     // The armatures on show, by name, with what each shows.
     struct Shown {
         std::set<std::string> kinds;
@@ -63,7 +50,7 @@ protected:
         }
     }
 
-    std::vector<std::string> saved_;
+    kf::test::GeneratedAssets assets_;
 };
 
 TEST_F(MonsterSheet, ShowsThreeKindsAPageHeldAtTheirFramesAndTurnsThePages)

@@ -8,11 +8,9 @@
 #include <vector>
 
 #include "engine/media/Armature.h"
-#include "engine/platform/FileUtils.h"
 #include "engine/render/Sprite.h"
-#include "engine/render/SpriteFrame.h"
-#include "engine/render/Texture.h"
 #include "tests/support/FrameCapture.h"
+#include "tests/support/GeneratedAssets.h"
 #include "tests/support/Harness.h"
 
 namespace {
@@ -23,20 +21,6 @@ const int kHumanoids[] = {1, 2, 3, 4, 5, 7, 8};
 
 class MonsterArt : public kf::test::SceneTest {
 protected:
-    void SetUp() override
-    {
-        saved_ = kf::FileUtils::getInstance()->getSearchPaths();
-        kf::FileUtils::getInstance()->setSearchPaths({KF_GENERATED_ASSETS});
-    }
-    void TearDown() override
-    {
-        kf::test::SceneTest::TearDown();
-        kf::ArmatureDataManager::getInstance()->removeAll();
-        kf::SpriteFrameCache::getInstance()->removeAll();
-        kf::TextureCache::getInstance()->removeAll();
-        kf::FileUtils::getInstance()->setSearchPaths(saved_);
-    }
-
     static kf::Ref<kf::Armature> monster(int kind)
     {
         const std::string name = "enemy" + std::to_string(kind);
@@ -52,7 +36,7 @@ protected:
         a->getAnimation()->pause();
     }
 
-    std::vector<std::string> saved_;
+    kf::test::GeneratedAssets assets_;
 };
 
 TEST_F(MonsterArt, LegsStartInsideTheBodyWhileWalkingAndAttacking)

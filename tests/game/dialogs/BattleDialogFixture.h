@@ -5,8 +5,6 @@
 // spawn schedule is stopped, so the field stays empty unless a test fills it.
 #include <unistd.h>
 
-#include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -104,14 +102,6 @@ protected:
         for (auto& c : parent->getChildren())
             if (pictureOf(c.get()) == name) return c.get();
         return nullptr;
-    }
-    // The node's box in window points (as drawn at its current scale).
-    static kf::Rect windowBox(kf::Node* n)
-    {
-        const kf::Size cs = n->getContentSize();
-        const kf::Vec2 a = n->convertToWorldSpace({0, 0});
-        const kf::Vec2 b = n->convertToWorldSpace({cs.width, cs.height});
-        return kf::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
     }
     static std::string text(kf::Node* node)
     {

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "engine/core/Clock.h"
-#include "engine/platform/FileUtils.h"
 #include "engine/render/Label.h"
 #include "engine/render/LayerColor.h"
 #include "engine/ui/Menu.h"
 #include "tests/game/dialogs/DialogFixture.h"
 #include "tests/support/FrameCapture.h"
+#include "tests/support/GeneratedAssets.h"
 
 namespace {
 
@@ -331,28 +331,7 @@ TEST(RouletteRules, DrawThresholdsAndSlowingSteps)
 // cell and no highlight lies over it or under it, wherever the highlight is.
 class RouletteDrawn : public Roulette {
 protected:
-    void SetUp() override
-    {
-        Roulette::SetUp();
-        savedPaths_ = kf::FileUtils::getInstance()->getSearchPaths();
-        kf::FileUtils::getInstance()->setSearchPaths({KF_GENERATED_ASSETS, KF_SOURCE_ASSETS});
-    }
-    void TearDown() override
-    {
-        Roulette::TearDown();
-        kf::FileUtils::getInstance()->setSearchPaths(savedPaths_);
-    }
-
-    // The node's box in window points.
-    static kf::Rect worldBox(kf::Node* n)
-    {
-        const kf::Rect local = n->getBoundingBox();
-        const kf::Vec2 a = n->getParent()->convertToWorldSpace(local.origin);
-        const kf::Vec2 b = n->getParent()->convertToWorldSpace({local.maxX(), local.maxY()});
-        return kf::Rect(a, kf::Size(b.x - a.x, b.y - a.y));
-    }
-
-    std::vector<std::string> savedPaths_;
+    kf::test::GeneratedAssets assets_;
 };
 
 TEST_F(RouletteDrawn, CaptionIsWholeWhereverTheHighlightStands)
@@ -386,7 +365,7 @@ TEST_F(RouletteDrawn, CaptionIsWholeWhereverTheHighlightStands)
             for (int i = 0; i < kRouletteCells; ++i)
                 others.push_back(dialog->roulettePanel->getChildByTag(i));
             for (kf::Node* other : others) {
-                const kf::Rect box = worldBox(other);
+                const kf::Rect box = windowBox(other);
                 EXPECT_FALSE(drawn.intersectsRect(box))
                     << "caption " << drawn.minX() << "," << drawn.minY() << " to " << drawn.maxX() << ","
                     << drawn.maxY() << " meets " << pictureOf(other) << " at " << box.minX() << ","
