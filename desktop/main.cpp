@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "desktop/dev/BattleReport.h"
 #include "desktop/dev/DevScenes.h"
 #include "desktop/dev/Grant.h"
+#include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/input/Touch.h"
 #include "engine/media/Audio.h"
@@ -53,6 +56,9 @@ struct Options {
     std::string checkConfig;  // --check-config FILE: check it and exit
     bool grant = false;       // --grant: add dev::Grant to the save first
     dev::Grant granted;
+    // --clock: the local time the wall clock starts at (seconds since the
+    // epoch); unset: the real time.
+    std::optional<int64_t> clock;
     bool help = false;
 };
 
@@ -63,6 +69,34 @@ bool parseCount(const char* text, long& out)
     long v = std::strtol(text, &end, 10);
     if (errno != 0 || end == text || *end != '\0' || v < 0) return false;
     out = v;
+    return true;
+}
+
+// "YYYYMMDDHHMMSS" as a local time (seconds since the epoch): 14 digits that
+// name a real moment (no 31 February, no hour 24).
+bool parseClock(const char* text, int64_t& out)
+{
+    if (std::strlen(text) != 14) return false;
+    for (const char* p = text; *p; ++p)
+        if (*p < '0' || *p > '9') return false;
+    auto field = [&](int at, int len) { return std::atoi(std::string(text + at, size_t(len)).c_str()); };
+    std::tm tm{};
+    tm.tm_year = field(0, 4) - 1900;
+    tm.tm_mon = field(4, 2) - 1;
+    tm.tm_mday = field(6, 2);
+    tm.tm_hour = field(8, 2);
+    tm.tm_min = field(10, 2);
+    tm.tm_sec = field(12, 2);
+    tm.tm_isdst = -1;
+    std::tm asked = tm;
+    const std::time_t t = std::mktime(&tm);
+    // mktime carries overflowing fields over (31 February becomes March):
+    // the moment is real only when nothing moved.
+    if (t == std::time_t(-1) || tm.tm_year != asked.tm_year || tm.tm_mon != asked.tm_mon ||
+        tm.tm_mday != asked.tm_mday || tm.tm_hour != asked.tm_hour || tm.tm_min != asked.tm_min ||
+        tm.tm_sec != asked.tm_sec)
+        return false;
+    out = int64_t(t);
     return true;
 }
 
@@ -135,6 +169,14 @@ const std::vector<Flag>& flags()
          [](Options&, const char* v) {
              dev::devOptions().report = v;
              return *v != '\0';
+         }},
+        {"--clock", "YYYYMMDDHHMMSS",
+         "start the wall clock at this local time; it follows the frames (headless: always)",
+         [](Options& o, const char* v) {
+             int64_t t = 0;
+             if (!parseClock(v, t)) return false;
+             o.clock = t;
+             return true;
          }},
         {"--service", "URL", "the game service's address (default http://127.0.0.1:8088/)",
          [](Options& o, const char* v) {
@@ -480,6 +522,14 @@ int main(int argc, char** argv)
     kf::Director* director = kf::Director::getInstance();
     director->setDesignResolutionSize(kf::Size(kDesignWidth, kDesignHeight), kf::ResolutionPolicy::ShowAll);
     director->setAnimationInterval(1.0f / 60);
+
+    // Headless frames run as fast as they can: the wall clock (dates, daily
+    // resets, reseeds) follows the simulated time instead of the real one,
+    // so a run's days and draws go as they do in play.
+    if (options.headless || options.clock) {
+        kf::WallClock::set(options.clock ? *options.clock : kf::WallClock::now());
+        director->setWallClockFollowsFrames(true);
+    }
 
     dev::registerDevScenes();
     const bool game = options.scene == kGameScene;

@@ -13,6 +13,7 @@ kf::Ref<kf::Scene> createBattleScene();
 kf::Ref<kf::Scene> createDialogsScene(const std::string& name);
 kf::Ref<kf::Scene> createStartScene();
 kf::Ref<kf::Scene> createUpgradeScene();
+kf::Ref<kf::Scene> createMonsterSheetScene();
 
 DevOptions& devOptions()
 {
@@ -40,6 +41,8 @@ const std::vector<Entry>& table()
         {{"gallery-assets", "the same widgets with the game's asset set"}, createAssetGalleryScene},
         {{"start", "the Start menu; --stage N (2 or more): a returning player who has seen the cartoon"},
          createStartScene},
+        {{"gallery-monsters", "every monster kind's walk, attack and death frames, three kinds a page"},
+         createMonsterSheetScene},
         {{"sandbox", "the bare battlefield of --stage N (A toggles automatic fire)"}, createSandboxScene},
         {{"battle", "the campaign battle of --stage N, as the game builds it"}, createBattleScene},
         {{"dialogs", "a question, then a ten-chest draw"}, dialogs("dialogs")},

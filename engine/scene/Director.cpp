@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/actions/ActionManager.h"
+#include "engine/core/Clock.h"
 #include "engine/input/Touch.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scheduler.h"
@@ -50,6 +51,7 @@ void Director::reset()
 
     renderer_ = nullptr;
     paused_ = false;
+    wallClockFollowsFrames_ = false;
     frames_ = 0;
     totalTime_ = 0;
     animationInterval_ = 1.0f / 60;
@@ -99,6 +101,7 @@ void Director::swapScene()
 
 void Director::step(float dt)
 {
+    if (wallClockFollowsFrames_ && dt > 0) WallClock::advance(dt);
     swapScene();
     if (!paused_) {
         const Ticks t = toTicks(dt);

@@ -3,6 +3,7 @@
 // the engine-wide services (scheduler, actions, touch and back-key dispatch).
 //
 // Frame order (step):
+//   0. the wall clock moves on by dt when it follows the frames;
 //   1. a scene asked for with replaceScene becomes the running scene (the old
 //      one leaves the stage and is cleaned up);
 //   2. actions, then timers, advance by dt (skipped while paused);
@@ -59,6 +60,13 @@ public:
     // Seconds of game time stepped so far (the monotonic frame clock).
     double getTotalTime() const { return totalTime_; }
 
+    // Runs where frames are not paced to real time (headless runs): every
+    // step moves the wall clock (WallClock) on by its dt, at the start of
+    // the step, so dates and reseeds see the simulated time. Off by default
+    // and after reset(); the clock's starting time is WallClock::set's.
+    void setWallClockFollowsFrames(bool on) { wallClockFollowsFrames_ = on; }
+    bool wallClockFollowsFrames() const { return wallClockFollowsFrames_; }
+
     void setAnimationInterval(float s) { animationInterval_ = s; }
     float getAnimationInterval() const { return animationInterval_; }
 
@@ -99,6 +107,7 @@ private:
     BackKeyDispatcher* backKey_ = nullptr;
     SceneRenderer* renderer_ = nullptr;
     bool paused_ = false;
+    bool wallClockFollowsFrames_ = false;
     unsigned long frames_ = 0;
     double totalTime_ = 0;
     float animationInterval_ = 1.0f / 60;

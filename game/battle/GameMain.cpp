@@ -100,6 +100,11 @@ bool GameMain::init()
         setEquipped(equipped, 4, 2);
         savedLoadout[3] = 0;
     }
+    // Whatever this battle saves (the story's end, a refill, a paid hero
+    // event) keeps the loadout the player will have after it, never the
+    // tutorial's: a game closed mid-battle comes back with the player's own.
+    data->playerLoadout.clear();
+    if (data->stage >= 1 && data->stage <= 3) data->playerLoadout = restoredLoadout(data->stage);
 
     setTouchEnabled(true);
     setTouchPriority(0);

@@ -80,11 +80,17 @@ public:
     int stageGoldReward(bool won);
     // Puts back the loadout the tutorial stages replaced, then saves.
     void resetHelpData(int stage);
+    // The game state's `equipped` as resetHelpData(stage) leaves it.
+    std::vector<int> restoredLoadout(int stage) const;
 
     // Spells (GameMainSpells.cpp).
     void magicReady(kf::Node* mask);
-    // Mana refill for a crystal (free in stage 1); sender: the button that asked.
+    // Mana refill for a crystal (free in stage 1; without a crystal to pay
+    // it does nothing); sender: the button that asked.
     void addMana(kf::Object* sender);
+    // After crystals were paid: the refill button and the spell buttons'
+    // crystal marks show what the purse allows now.
+    void checkCrystals();
     // Starts aiming the selected spell; false when the touch is refused.
     bool checkMagic();
     void checkMagicEnemy(float dt);

@@ -1,6 +1,7 @@
 // How a battle ends: chests dropped by bosses and treasure carriers and
 // collected by a tap, the victory test, the defeat, the coin reward and the
 // tutorial loadout put back.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,6 +15,10 @@ using namespace kf;
 
 namespace {
 constexpr int kMaxChests = 10;
+// A defeat pays the share of the spawn phase's 60 s that the battle lasted;
+// the seconds after it (while the field clears) add nothing, so a defeat
+// never pays more than the victory would.
+constexpr int kRewardSeconds = 60;
 const Vec2 kChestCounter(165, 458);
 // The drop of a new chest (a tap during the drop ends it).
 constexpr int kDropTag = 1;
@@ -126,20 +131,28 @@ int GameMain::stageGoldReward(bool won)
 {
     int reward = 300 + 25 * stage;
     if (!won) {
-        const int seconds = halfSecondTicks / 2;
-        reward = int(seconds / 60.0 * reward);
+        const int seconds = std::min(halfSecondTicks / 2, kRewardSeconds);
+        reward = int(seconds / double(kRewardSeconds) * reward);
     }
     return reward;
 }
 
-void GameMain::resetHelpData(int battleStage)
+std::vector<int> GameMain::restoredLoadout(int battleStage) const
 {
-    std::vector<int>& equipped = Data::getInstance()->equipped;
+    std::vector<int> equipped = Data::getInstance()->equipped;
     if (equipped.size() < 5) equipped.resize(5, -1);
     if ((battleStage == 1 || battleStage == 3) && savedLoadout.size() >= 4) {
         for (size_t i = 0; i < 4; ++i) equipped[i + 1] = savedLoadout[i];
     } else if (battleStage == 2 && savedLoadout.size() >= 4) {
         equipped[4] = savedLoadout[3];
     }
-    Data::getInstance()->M2F();
+    return equipped;
+}
+
+void GameMain::resetHelpData(int battleStage)
+{
+    Data* data = Data::getInstance();
+    data->equipped = restoredLoadout(battleStage);
+    data->playerLoadout.clear();
+    data->M2F();
 }

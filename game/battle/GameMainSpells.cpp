@@ -129,6 +129,8 @@ void GameMain::magicReady(Node* mask)
 void GameMain::addMana(Object* sender)
 {
     Data* data = Data::getInstance();
+    // Outside the first battle a refill costs a crystal: none, no refill.
+    if (stage != 1 && data->crystals < 1) return;
     data->playEffect(30);
     if (auto* button = dynamic_cast<Node*>(sender)) {
         auto rise = [] {
@@ -147,12 +149,15 @@ void GameMain::addMana(Object* sender)
     if (stage != 1) data->crystals -= 1;
     if (castle) castle->mp = castle->maxMp;
     data->M2F();
+    if (castle) castle->updateMPShow();
+    // The refill button goes off at once: the mana is full.
+    checkCrystals();
+}
+
+void GameMain::checkCrystals()
+{
     checkMagicState();
-    if (castle) {
-        castle->updateMPShow();
-        // The refill button goes off at once: the mana is full.
-        castle->checkMp();
-    }
+    if (castle) castle->checkMp();
 }
 
 bool GameMain::checkMagic()

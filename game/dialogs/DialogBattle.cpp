@@ -32,7 +32,6 @@ using namespace kf;
 namespace {
 
 // Tags in the quick-time-event prompt and its menu.
-constexpr int kQteTextTag = 0;
 constexpr int kQteMenuTag = 1;
 constexpr int kQteCancelTag = 0;
 constexpr int kQteOkTag = 1;
@@ -382,8 +381,7 @@ void DialogLayer::OKQte(Object*)
         if (data->crystals < price) {
             // Not enough crystals: the prompt says so and only cancel remains,
             // where OK stood.
-            if (auto* text = dynamic_cast<Label*>(panel->getChildByTag(kQteTextTag)))
-                text->setString(data->messages[2]);
+            setQuestionText(panel, data->messages[2]);
             if (Node* buttons = panel->getChildByTag(kQteMenuTag)) {
                 if (Node* cancel = buttons->getChildByTag(kQteCancelTag)) cancel->setPosition(285, 34);
                 if (Node* ok = buttons->getChildByTag(kQteOkTag)) ok->setVisible(false);
@@ -392,6 +390,9 @@ void DialogLayer::OKQte(Object*)
         }
         data->crystals -= static_cast<int>(price);
         data->M2F();
+        // What the crystals paid for shows at once (the refill button
+        // would otherwise wait for the castle's next second).
+        game->checkCrystals();
     }
     // In the first battle the event is free.
     game->qteRetryCount += 1;

@@ -2,6 +2,8 @@
 // toast and the shop's menu switch.
 #include "game/dialogs/DialogLayer.h"
 
+#include <algorithm>
+
 #include "engine/actions/Actions.h"
 #include "engine/core/Log.h"
 #include "engine/render/Label.h"
@@ -78,20 +80,42 @@ void DialogLayer::getMask(int z)
     maskMenu = menu.get();
 }
 
+namespace {
+// The question frame and its text. Wrapped at 320 points from x 10, the
+// text would reach the right border, and two lines centred on y 110 the
+// top one; it keeps an inner margin of 10 points to both instead.
+const Size kQuestionSize{330, 136};
+constexpr float kQuestionTextX = 10;
+constexpr float kQuestionTextY = 110;
+constexpr float kQuestionMargin = 10;
+constexpr int kQuestionTextTag = 0;
+}  // namespace
+
 Node* DialogLayer::questionFrame(const std::string& text)
 {
     Ref<Scale9Sprite> panel = Scale9Sprite::create("duihuakuang.png");
-    panel->setPreferredSize({330, 136});
+    panel->setPreferredSize(kQuestionSize);
     panel->setPosition(winSize.width / 2, winSize.height / 2);
     addChild(panel, 0);
     popIn(panel);
 
-    Ref<Label> label = Label::create(text, "Marker Felt", 22, {320, 0}, TextHAlignment::Left);
+    const float wrap = kQuestionSize.width - kQuestionTextX - kQuestionMargin;
+    Ref<Label> label = Label::create("", "Marker Felt", 22, {wrap, 0}, TextHAlignment::Left);
     label->setAnchorPoint({0, 0.5f});
-    label->setPosition(10, 110);
     label->setColor(kDialogTextColor);
-    panel->addChild(label, 1, 0);
+    panel->addChild(label, 1, kQuestionTextTag);
+    setQuestionText(panel, text);
     return panel.get();
+}
+
+void DialogLayer::setQuestionText(Node* frame, const std::string& text)
+{
+    auto* label = frame ? dynamic_cast<Label*>(frame->getChildByTag(kQuestionTextTag)) : nullptr;
+    if (!label) return;
+    label->setString(text);
+    const float top = kQuestionSize.height - kQuestionMargin;
+    const float half = label->getContentSize().height / 2;
+    label->setPosition(kQuestionTextX, std::min(kQuestionTextY, top - half));
 }
 
 void DialogLayer::doDialogWarn(const std::string& text, Object* receiver, MenuHandler okHandler,

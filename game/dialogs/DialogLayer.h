@@ -99,6 +99,10 @@ public:
     // popping in) with its text (tag 0), added to the layer; the question
     // and the quick-time-event prompt put their buttons in it.
     kf::Node* questionFrame(const std::string& text);
+    // Shows `text` in a question frame's text label and places it: its left
+    // edge at x 10 and its middle at y 110, moved down just enough to keep
+    // an inner margin to the frame's top; it wraps before the right margin.
+    void setQuestionText(kf::Node* frame, const std::string& text);
 
     // The touch mask at z-order z: a full-window item that claims every touch
     // (at kDialogCatcherPriority) and does nothing. Kept in maskMenu; the

@@ -40,6 +40,10 @@ constexpr int kFirstSpinPrize = 4;
 // Tags of the start button in the menu and of its caption in the button.
 constexpr int kStartTag = 0;
 constexpr int kCaptionTag = 0;
+// The caption stands centred above the start button: below it (8 points
+// under its lower edge) a caption as long as "Spin for 2000 coins" would run
+// over cells 3, 4 and 5 and under the highlight standing on them.
+constexpr float kCaptionAbove = 14;
 
 // Upper bounds of the draw for prizes 0 to 6; above the last, prize 7.
 constexpr double kThresholds[kRouletteCells - 1] = {0.57, 0.65, 0.73, 0.81, 0.86, 0.94, 0.98};
@@ -110,7 +114,10 @@ void DialogLayer::doDialogRoulette(Object* receiver, MenuHandler closeHandler)
     if (Ref<ScaleMenuItem> start = ScaleMenuItem::create(Sprite::create("kscj.png"), this, &DialogLayer::toKSCJ)) {
         start->setPosition(ps.width / 2, 140);
         Ref<Label> caption = Label::create("", "Marker Felt", 16);
-        caption->setPosition(52, -8);
+        const Size button = start->getContentSize();
+        caption->setPosition(button.width / 2, button.height + kCaptionAbove);
+        // Dark, as the dialogs' other texts: it stands on the wheel's light centre.
+        caption->setColor(kDialogTextColor);
         start->addChild(caption, 0, kCaptionTag);
         menu->addChild(start, 1, kStartTag);
     }

@@ -150,6 +150,11 @@ public:
     ConfigRow aboutTexts;        // c18
 
     // Run-time members declared last.
+    // While a tutorial battle plays with a loadout of its own: the player's
+    // loadout (all five entries), which the save record keeps in place of
+    // `equipped`. Empty otherwise. The battle sets it when it is built and
+    // clears it when it puts the player's loadout back.
+    std::vector<int> playerLoadout;
     std::vector<std::string> pendingQueries;
     int queriesInFlight = 0;
     std::string nickName;

@@ -18,6 +18,8 @@ namespace {
 constexpr size_t kSections = 5;
 constexpr size_t kFields = 23;
 constexpr size_t kBagSlots = 42;
+// The loadout's field of section 0 (tower, three spells, hero).
+constexpr size_t kEquippedField = 8;
 
 // Section 0 fields that hold "|"-joined ints, with the member they fill.
 struct VectorField {
@@ -204,6 +206,7 @@ std::string Data::saveRecordText() const
     std::vector<std::string> f(kFields);
     for (const auto& i : kIntFields) f[i.field] = iniHelper::int2string(this->*i.member);
     for (const auto& v : kVectorFields) f[v.field] = iniHelper::vector2string(this->*v.member, "|");
+    if (!playerLoadout.empty()) f[kEquippedField] = iniHelper::vector2string(playerLoadout, "|");
     f[15] = savedReservedText1;
     f[18] = iniHelper::long2string(savedReservedLong);
 

@@ -5,7 +5,8 @@ if(TARGET keepfire)
   add_test(NAME keepfire_help COMMAND keepfire --help)
   set_tests_properties(keepfire_help PROPERTIES PASS_REGULAR_EXPRESSION "usage: keepfire.*--screenshot FILE.*--autoplay.*--grant coins=N,crystals=N,item=ID:COUNT.*scenes \\(--scene NAME\\):.*game .*gallery .*dialogs-signin .*upgrade ")
   foreach(args "--bogus" "--frames" "--frames;x" "--frames;-3" "--frames;0" "--scene;no-such-scene"
-               "--grant;coins=x" "--grant;coins=-1" "--grant;item=5" "--grant;item=5:0" "--grant;gems=3")
+               "--grant;coins=x" "--grant;coins=-1" "--grant;item=5" "--grant;item=5:0" "--grant;gems=3"
+               "--clock;2024061512" "--clock;20240231120000" "--clock;20240615240000" "--clock;2024061512000x")
     string(REPLACE ";" "_" name "${args}")
     string(REGEX REPLACE "[^A-Za-z0-9_]" "" name "${name}")
     add_test(NAME keepfire_wrong_flag_exits_2_${name}
@@ -59,6 +60,14 @@ if(TARGET keepfire)
   set_tests_properties(keepfire_headless_new_player_start PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
     PASS_REGULAR_EXPRESSION "the mode is 5, the id is 1, message 1,flag 0.*record: [^\n]*,1970,1,"
     FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error|could not be built")
+  # --clock sets the wall clock: the battle's start event is logged at that
+  # local time (TZ fixed so the test does not depend on the machine's zone).
+  add_test(NAME keepfire_headless_clock_flag
+           COMMAND sh -c "rm -rf \"$1\" && \"$0\" --headless --scene battle --stage 30 --clock 20240615235959 --frames 2 --data-dir \"$1\" >/dev/null 2>&1 && cat \"$1/analytics.log\""
+                   $<TARGET_FILE:keepfire> ${CMAKE_BINARY_DIR}/clock-test-data)
+  set_tests_properties(keepfire_headless_clock_flag PROPERTIES
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;TZ=UTC"
+    PASS_REGULAR_EXPRESSION "^20240615235959\t5\t1\t30\t0\n$")
   # The battle scene runs headless for 4 s and reports its start; stage 1
   # pauses for its first lesson on the way, stage 30 fights on.
   foreach(stage 1 30)

@@ -46,6 +46,12 @@ struct Part {
 
 double lwFor(double H) { return std::max(1.5, H * 0.022); }
 
+// The skeleton's sword rises this far (radians) from the level, forwards.
+constexpr double kSwordRise = 0.7;
+// The sword reaches this share of the arm's length ahead of the hand; the
+// arm's picture is widened by it on the forward side.
+double weaponReach(const Look& L, double armLen) { return L.weapon == Look::Sword ? armLen * 0.5 : 0; }
+
 void drawBody(cairo_t* cr, const Look& L, double w, double h)
 {
     double lw = lwFor(L.height);
@@ -236,16 +242,19 @@ void drawHead(cairo_t* cr, const Look& L, double w, double h)
     }
 }
 
-// A limb hanging from its top (the joint is at the top centre).
-void drawLimb(cairo_t* cr, const Look& L, double w, double h, bool leg, bool front)
+// A limb hanging from its top (the joint is at the top centre). A leg's foot
+// is sized after `footOf` (its length below the hip), so a leg that reaches
+// up into the body keeps the foot of its visible length.
+void drawLimb(cairo_t* cr, const Look& L, double w, double h, bool leg, bool front, double footOf = 0)
 {
     double lw = lwFor(L.height);
+    double f = footOf > 0 ? footOf : h;
     Rgb col = leg ? (L.body == Look::Humanoid ? L.cloth.darker(0.25) : L.skin.darker(0.2)) : L.skin;
     if (!front) col = col.darker(0.18);
-    roundRect(cr, w / 2 - w * 0.3, lw, w * 0.6, h - lw * 2 - (leg ? h * 0.12 : 0), w * 0.3);
+    roundRect(cr, w / 2 - w * 0.3, lw, w * 0.6, h - lw * 2 - (leg ? f * 0.12 : 0), w * 0.3);
     fillStroke(cr, col, pal::ink, lw);
     if (leg) {
-        roundRect(cr, w * 0.02, h - h * 0.24, w * 0.85, h * 0.22, h * 0.08);
+        roundRect(cr, w * 0.02, h - f * 0.24, w * 0.85, f * 0.22, f * 0.08);
         fillStroke(cr, pal::woodDark, pal::ink, lw);
     } else {
         cairo_arc(cr, w / 2, h - w * 0.32, w * 0.3, 0, 2 * M_PI);
@@ -292,11 +301,16 @@ void drawWeaponArm(cairo_t* cr, const Look& L, double w, double h, double armLen
         break;
     }
     case Look::Sword: {
+        // Held forward, the blade rising at kSwordRise from the level: it
+        // passes in front of the body and stops short of the face.
+        const double ux = -std::cos(kSwordRise), uy = -std::sin(kSwordRise);  // along the blade
+        const double len = armLen * 1.1;
         cairo_move_to(cr, hx, hy);
-        cairo_line_to(cr, hx - armLen * 0.15, hy - armLen * 1.15);
+        cairo_line_to(cr, hx + ux * len, hy + uy * len);
         strokeOutlined(cr, pal::ink, aw * 0.5, hex(0xdfe6ee), aw * 0.3);
-        cairo_move_to(cr, hx - aw * 0.7, hy - armLen * 0.12);
-        cairo_line_to(cr, hx + aw * 0.7, hy - armLen * 0.08);
+        const double gx = hx + ux * armLen * 0.12, gy = hy + uy * armLen * 0.12;  // the guard, across the blade
+        cairo_move_to(cr, gx + uy * aw * 0.7, gy - ux * aw * 0.7);
+        cairo_line_to(cr, gx - uy * aw * 0.7, gy + ux * aw * 0.7);
         strokeOutlined(cr, pal::ink, aw * 0.35, pal::gold, aw * 0.18);
         break;
     }
@@ -395,19 +409,30 @@ ArmatureResult makeArmature(const Entry& e)
     std::string fBody = part("body", bodyW, bodyH, [&](cairo_t* cr, double w, double h) { drawBody(cr, L, w, h); });
     std::string fHead = part("head", headD * (L.body == Look::Chest ? 1.6 : 1.2), headD * 1.2,
                              [&](cairo_t* cr, double w, double h) { drawHead(cr, L, w, h); });
-    std::string fLegF = part("leg", limbW * 1.3, legLen + 4, [&](cairo_t* cr, double w, double h) { drawLimb(cr, L, w, h, true, true); });
-    std::string fLegB = part("leg_back", limbW * 1.3, legLen + 4, [&](cairo_t* cr, double w, double h) { drawLimb(cr, L, w, h, true, false); });
+    // A humanoid's legs reach up into the body (drawn behind it), so the hip
+    // stays closed while the body bobs, leans and lunges.
+    double legTuck = L.body == Look::Humanoid ? bodyH * 0.3 : 0;
+    double legPic = legLen + legTuck + 4;
+    // The legs turn about the higher joint by less, so the feet step as far.
+    double legSwing = legLen / (legLen + legTuck);
+    std::string fLegF = part("leg", limbW * 1.3, legPic,
+                             [&](cairo_t* cr, double w, double h) { drawLimb(cr, L, w, h, true, true, legLen + 4); });
+    std::string fLegB = part("leg_back", limbW * 1.3, legPic,
+                             [&](cairo_t* cr, double w, double h) { drawLimb(cr, L, w, h, true, false, legLen + 4); });
     std::string fArmB = L.weapon == Look::Sack
                             ? part("sack", H * 0.5, H * 0.55, [&](cairo_t* cr, double w, double h) { drawSack(cr, L, w, h); })
                             : part("arm_back", limbW, armLen, [&](cairo_t* cr, double w, double h) { drawLimb(cr, L, w, h, false, false); });
-    double wpW = armLen * 1.3, wpH = armLen * 2.3;
-    std::string fArmF = part("arm", wpW, wpH, [&](cairo_t* cr, double w, double h) {
-        cairo_translate(cr, 0, h - armLen);
-        drawWeaponArm(cr, L, w, armLen * 2.3, armLen);
+    double armW = armLen * 1.3, wpH = armLen * 2.3;
+    double reach = weaponReach(L, armLen);
+    double wpW = armW + reach;
+    std::string fArmF = part("arm", wpW, wpH, [&](cairo_t* cr, double, double h) {
+        cairo_translate(cr, reach, h - armLen);
+        drawWeaponArm(cr, L, armW, armLen * 2.3, armLen);
     });
     // Where the arm picture's centre sits relative to the shoulder: the arm's
-    // top is at the shoulder, the picture extends up (weapon) and left.
-    double armFX = -wpW / 2 + wpW * 0.7 - wpW * 0.08, armFY = wpH / 2 - armLen;
+    // top is at the shoulder, the picture extends up (weapon) and left (the
+    // weapon's reach widens it to the left).
+    double armFX = -armW / 2 + armW * 0.7 - armW * 0.08 - reach / 2, armFY = wpH / 2 - armLen;
     bool limbs = L.body == Look::Humanoid;
     json bones = json::array();
     auto bone = [&](const std::string& n, const std::string& parent, json p, int z, const std::string& frame, json skin) {
@@ -429,8 +454,8 @@ ArmatureResult makeArmature(const Entry& e)
     bone("armB", "body", pose(bodyW * 0.22, shoulderY), L.weapon == Look::Sack ? 4 : 1, fArmB,
          L.weapon == Look::Sack ? pose(H * 0.12, -H * 0.12) : pose(0, -armLen / 2));
     if (L.weapon != Look::None) bone("armF", "body", pose(-bodyW * 0.25, shoulderY), 6, fArmF, pose(armFX, armFY));
-    bone("legB", "root", pose(bodyW * 0.18, hipY), 0, fLegB, pose(0, -(legLen + 4) / 2));
-    bone("legF", "root", pose(-bodyW * 0.18, hipY), 2, fLegF, pose(-2, -(legLen + 4) / 2));
+    bone("legB", "root", pose(bodyW * 0.18, hipY + legTuck), 0, fLegB, pose(0, -legPic / 2));
+    bone("legF", "root", pose(-bodyW * 0.18, hipY + legTuck), 2, fLegF, pose(-2, -legPic / 2));
 
     auto timeline = [](const std::string& b, json frames) { return json{{"name", b}, {"frame_data", frames}}; };
     json movs = json::array();
@@ -438,8 +463,8 @@ ArmatureResult makeArmature(const Entry& e)
     // walk: legs swing opposite, arms against the legs, the body bobs.
     {
         json t = json::array();
-        t.push_back(timeline("legF", {key(0, 0, 0, 0.4), key(20, 0, 0, -0.4), key(40, 0, 0, 0.4)}));
-        t.push_back(timeline("legB", {key(0, 0, 0, -0.4), key(20, 0, 0, 0.4), key(40, 0, 0, -0.4)}));
+        t.push_back(timeline("legF", {key(0, 0, 0, 0.4 * legSwing), key(20, 0, 0, -0.4 * legSwing), key(40, 0, 0, 0.4 * legSwing)}));
+        t.push_back(timeline("legB", {key(0, 0, 0, -0.4 * legSwing), key(20, 0, 0, 0.4 * legSwing), key(40, 0, 0, -0.4 * legSwing)}));
         t.push_back(timeline("body", {key(0, 0, 0, 0), key(10, 0, bob, -0.04), key(20, 0, 0, 0), key(30, 0, bob, -0.04), key(40, 0, 0, 0)}));
         t.push_back(timeline("armB", {key(0, 0, 0, -0.3), key(20, 0, 0, 0.3), key(40, 0, 0, -0.3)}));
         if (L.weapon != Look::None) t.push_back(timeline("armF", {key(0, 0, 0, 0.25), key(20, 0, 0, -0.25), key(40, 0, 0, 0.25)}));
@@ -449,7 +474,11 @@ ArmatureResult makeArmature(const Entry& e)
     if (!worker) {
         // attack: wind up, then strike; the movement completes on the blow.
         json t = json::array();
-        if (L.weapon != Look::None) {
+        if (L.weapon == Look::Sword) {
+            // The sword is drawn back low and swung up in front: raised over
+            // the head it would cross the face.
+            t.push_back(timeline("armF", {key(0, 0, 0, 0), key(22, 0, 0, -0.8), key(30, 0, 0, -0.95), key(36, 0, 0, 0.7)}));
+        } else if (L.weapon != Look::None) {
             t.push_back(timeline("armF", {key(0, 0, 0, 0), key(22, 0, 0, -2.1), key(30, 0, 0, -2.3), key(36, 0, 0, 0.9)}));
         }
         if (L.body == Look::Bomb) {
@@ -459,8 +488,8 @@ ArmatureResult makeArmature(const Entry& e)
             t.push_back(timeline("body", {key(0, 0, 0, 0), key(28, H * 0.03, 0, 0.12), key(36, -H * 0.06, -bob, -0.2)}));
         }
         t.push_back(timeline("head", {key(0, 0, 0, 0), key(28, 0, 0, 0.1), key(36, 0, 0, -0.15)}));
-        t.push_back(timeline("legF", {key(0, 0, 0, 0), key(28, 0, 0, -0.15), key(36, 0, 0, 0.3)}));
-        t.push_back(timeline("legB", {key(0, 0, 0, 0), key(28, 0, 0, 0.15), key(36, 0, 0, -0.25)}));
+        t.push_back(timeline("legF", {key(0, 0, 0, 0), key(28, 0, 0, -0.15 * legSwing), key(36, 0, 0, 0.3 * legSwing)}));
+        t.push_back(timeline("legB", {key(0, 0, 0, 0), key(28, 0, 0, 0.15 * legSwing), key(36, 0, 0, -0.25 * legSwing)}));
         movs.push_back({{"name", "attack"}, {"dr", 36}, {"lp", false}, {"sc", 1}, {"mov_bone_data", t}});
         // die: falls backwards, then fades out.
         json d = json::array();
@@ -468,7 +497,7 @@ ArmatureResult makeArmature(const Entry& e)
                                       key(22, H * 0.2, -H * 0.3, 1.45), key(30, H * 0.2, -H * 0.3, 1.45),
                                       key(40, H * 0.2, -H * 0.3, 1.45, 1, 1, 0)}));
         if (L.weapon != Look::None) d.push_back(timeline("armF", {key(0, 0, 0, 0), key(22, 0, 0, -1.2)}));
-        d.push_back(timeline("legF", {key(0, 0, 0, 0), key(22, 0, 0, -0.5)}));
+        d.push_back(timeline("legF", {key(0, 0, 0, 0), key(22, 0, 0, -0.5 * legSwing)}));
         d.push_back(timeline("head", {key(0, 0, 0, 0), key(22, 0, 0, 0.4)}));
         movs.push_back({{"name", "die"}, {"dr", 40}, {"lp", false}, {"sc", 1}, {"mov_bone_data", d}});
         // rebirth: rises from the ground glowing and stands again.

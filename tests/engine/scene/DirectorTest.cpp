@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/actions/Actions.h"
+#include "engine/core/Clock.h"
 #include "tests/support/Harness.h"
 
 namespace kf {
@@ -155,6 +156,31 @@ TEST_F(DirectorTest, PausedFramesRunNoTimersOrActionsButStillDeliverPostedWork)
     d->resume();
     advance(0.1);
     EXPECT_EQ(log.back(), "timer s");
+}
+
+TEST_F(DirectorTest, TheWallClockFollowsTheFramesOnlyWhenAsked)
+{
+    // The harness fixes the clock; by default frames leave it alone.
+    const int64_t start = WallClock::nowMillis();
+    advance(2.0);
+    EXPECT_EQ(WallClock::nowMillis(), start);
+
+    // Followed: 1/60 s frames add up to whole seconds without drift, and
+    // what runs in a frame already sees the frame's time.
+    d->setWallClockFollowsFrames(true);
+    Ref<Recorder> s = Recorder::create("s", &log);
+    runScene(s);
+    std::vector<int64_t> seen;
+    s->runAction(RepeatForever::create(Sequence::create(
+        DelayTime::create(1), CallFunc::create([&] { seen.push_back(WallClock::nowMillis() - start); }))));
+    advance(3.0);
+    EXPECT_EQ(WallClock::now(), start / 1000 + 3);
+    EXPECT_EQ(seen, (std::vector<int64_t>{1000, 2000, 3000}));
+    d->stepFrame();
+    EXPECT_EQ(WallClock::nowMillis() - start, 3016);  // 3 s and one frame, whole milliseconds
+
+    d->reset();
+    EXPECT_FALSE(d->wallClockFollowsFrames());
 }
 
 TEST_F(DirectorTest, PostIsSafeFromOtherThreadsAndWorkPostedWhileDrainingWaits)

@@ -271,6 +271,34 @@ TEST_F(BattleSceneTest, RefillButtonFillsTheManaForACrystalAndShowsWhatItCost)
     EXPECT_FALSE(battle->addManaButton->isEnabled());
 }
 
+TEST_F(BattleSceneTest, RefillWithoutACrystalIsFreeInTheFirstBattleAndRefusedElsewhere)
+{
+    struct Case {
+        int stage;
+        bool refills;
+    };
+    for (const Case c : {Case{5, false}, Case{1, true}}) {
+        SCOPED_TRACE("stage " + std::to_string(c.stage));
+        Data* d = Data::getInstance();
+        d->stage = c.stage;
+        d->crystals = 0;
+        start();
+        std::filesystem::remove(savePath());
+        battle->castle->mp = 20;
+        const size_t children = battle->addManaButton->getChildrenCount();
+        kf::Audio::getInstance()->reset();
+        battle->addMana(battle->addManaButton);
+        EXPECT_EQ(d->crystals, 0) << "never below zero";
+        EXPECT_FLOAT_EQ(battle->castle->mp, c.refills ? battle->castle->maxMp : 20);
+        EXPECT_EQ(std::filesystem::exists(savePath()), c.refills);
+        EXPECT_EQ(battle->addManaButton->getChildrenCount(), children + (c.refills ? 2 : 0))
+            << "the price rises only when paid";
+        EXPECT_EQ(kf::Audio::getInstance()->getEffectsStarted().size(), c.refills ? 1u : 0u);
+        kf::Audio::getInstance()->reset();
+        endScene();
+    }
+}
+
 TEST_F(BattleSceneTest, DraggingAnAimedSpellOutOfTheWindowCancelsIt)
 {
     start();
@@ -584,6 +612,10 @@ TEST_F(BattleSceneTest, CoinRewardForAWonOrLostBattle)
         {4, true, 60, 400},     {1, false, 1, 0},  // lost in the first second
         {30, false, 119, 1032},                    // int(59 / 60 x 1050)
         {30, true, 0, 1050},
+        // The seconds after the spawn phase add nothing: a defeat pays at
+        // most what the victory would.
+        {5, false, 120, 425},
+        {5, false, 182, 425},
     };
     for (const Case& c : cases) {
         Data::getInstance()->stage = c.stage;

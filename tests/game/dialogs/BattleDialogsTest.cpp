@@ -10,6 +10,7 @@
 
 #include "engine/core/Clock.h"
 #include "game/upgrade/Upgrade.h"
+#include "game/battle/Castle.h"
 #include "tests/game/dialogs/BattleDialogFixture.h"
 
 namespace {
@@ -203,6 +204,15 @@ TEST_F(ResultDialogs, VictoryWithChestsHandsOverToTheDrawWhichShowsTheButtons)
     advance(0.6);
     EXPECT_TRUE(dialog->resultMenu->isVisible());
     EXPECT_EQ(dialog->openedCount, 2);
+    // The rewards, lifted under the reward strip, stay clear of its border.
+    advance(0.3);  // the lift is over
+    kf::Node* strip = childShowing(dialog->resultPanel.get(), "xiaobeijing.png");
+    ASSERT_NE(strip, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        kf::Node* reward = dialog->drawPanel->getChildByTag(10 + i);
+        ASSERT_NE(reward, nullptr);
+        EXPECT_LE(windowBox(reward).maxY(), windowBox(strip).minY()) << "reward " << i;
+    }
     EXPECT_GE(data->coins, coinsBeforeChests);
     EXPECT_FALSE(saved());
 }
@@ -543,6 +553,34 @@ TEST_F(QtePrompt, ChargesTheDoublingPriceOnlyWhenTheCrystalsAreThere)
     }
 }
 
+TEST_F(QtePrompt, PayingRefreshesTheRefillAtOnceSoCrystalsNeverGoBelowZero)
+{
+    // Stage 5, one crystal, no mana: the refill is on offer until the hero
+    // event takes the last crystal; from then on it is off at once, not at
+    // the castle's next second, and a tap on it takes nothing.
+    startBattle(5);
+    data->crystals = 1;
+    game->castle->mp = 0;
+    game->checkCrystals();
+    ASSERT_TRUE(game->addManaButton->isEnabled());
+    ASSERT_TRUE(game->spellButton(0)->getChildByTag(4)->isVisible()) << "the crystal offer on the spell";
+    pauseBattle();
+    dialog->doDialogQTE(game);
+    advance(0.5);
+    press(1);
+    ASSERT_FALSE(dialog->qtePanel);
+    EXPECT_EQ(data->crystals, 0);
+    EXPECT_FALSE(game->addManaButton->isEnabled());
+    EXPECT_FALSE(game->addManaButton->getChildByTag(0)->isVisible()) << "the refill's plus mark";
+    EXPECT_FALSE(game->spellButton(0)->getChildByTag(4)->isVisible());
+    game->addMana(game->addManaButton);  // a tap that got through anyway
+    EXPECT_EQ(data->crystals, 0);
+    EXPECT_FLOAT_EQ(game->castle->mp, 0);
+    ASSERT_TRUE(saved());
+    EXPECT_EQ(savedText().substr(0, 7), "5,2500,") << savedText().substr(0, 20);
+    EXPECT_EQ(savedText().substr(7, 2), "0,") << "the saved purse holds no debt";
+}
+
 TEST_F(QtePrompt, CancelResumesWithoutCharging)
 {
     startBattle(5);
@@ -572,6 +610,24 @@ protected:
         return arrow && arrow->isVisible();
     }
 };
+
+TEST_F(Story, ThePanelAndItsSpeakerStayOnTheScreen)
+{
+    startBattle(5, false);
+    ASSERT_NE(dialog->cartoonPanel.get(), nullptr);
+    const kf::Rect screen(0, 0, 800, 480);
+    std::vector<kf::Node*> parts = {dialog->cartoonPanel.get()};
+    for (auto& c : dialog->cartoonPanel->getChildren())
+        if (!pictureOf(c.get()).empty()) parts.push_back(c.get());
+    ASSERT_GE(parts.size(), 4u);  // panel, speaker, name plate, arrow
+    for (kf::Node* part : parts) {
+        const kf::Rect box = windowBox(part);
+        EXPECT_GE(box.minX(), screen.minX()) << pictureOf(part);
+        EXPECT_GE(box.minY(), screen.minY()) << pictureOf(part);
+        EXPECT_LE(box.maxX(), screen.maxX()) << pictureOf(part);
+        EXPECT_LE(box.maxY(), screen.maxY()) << pictureOf(part) << ": the speaker's hat is cut";
+    }
+}
 
 TEST_F(Story, TypesEachLineWaitsForATapAndIsSeenOnce)
 {
@@ -638,4 +694,66 @@ TEST_F(Story, TypesEachLineWaitsForATapAndIsSeenOnce)
     advance(0.5);
     EXPECT_GT(game->tenthSecondTicks, clock) << "the battle runs";
     EXPECT_FALSE(dialog->cartoonPanel) << "and the story does not come back";
+}
+
+// Whatever a tutorial battle saves, the record on disk holds the player's own
+// loadout (what the battle gives back at its end), never the tutorial's: a
+// game closed in the middle of the battle comes back with it.
+class TutorialSave : public BattleDialogTest {
+protected:
+    // The record as the next start of the game reads it.
+    std::vector<int> loadoutOnDisk()
+    {
+        endScene();
+        Data::resetForTests();
+        iniHelper::resetForTests();
+        iniHelper::getInstance();
+        data = Data::getInstance();
+        return data->equipped;
+    }
+};
+
+TEST_F(TutorialSave, TheRecordKeepsThePlayersLoadoutWhateverTheBattleSaves)
+{
+    enum class Save { StoryEnd, Refill, PaidHeroEvent };
+    struct Case {
+        int stage;
+        Save save;
+        std::vector<int> during, onDisk;
+    };
+    const std::vector<int> own = {0, 2, 4, -1, 1};
+    const Case cases[] = {
+        {1, Save::StoryEnd, {0, 3, 6, 9, 4}, own},
+        {1, Save::Refill, {0, 3, 6, 9, 4}, own},  // free in the first battle, saved all the same
+        {2, Save::Refill, {5, 1, -1, -1, 1}, {5, 1, -1, -1, 1}},  // stage 2 keeps its tower and spell
+        {3, Save::PaidHeroEvent, {0, 2, 4, -1, 2}, {0, 2, 4, -1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("stage " + std::to_string(c.stage) + ", save " + std::to_string(int(c.save)));
+        std::filesystem::remove(savePath());
+        data->equipped = own;
+        data->crystals = 5;
+        startBattle(c.stage, c.save != Save::StoryEnd);
+        ASSERT_EQ(data->equipped, c.during) << "the battle plays with the tutorial's loadout";
+        switch (c.save) {
+            case Save::StoryEnd:
+                ASSERT_NE(dialog->cartoonPanel.get(), nullptr);
+                for (int taps = 0; dialog->cartoonPanel && taps < 200; ++taps) tap({400, 240});
+                ASSERT_FALSE(dialog->cartoonPanel);
+                break;
+            case Save::Refill:
+                game->castle->mp = 0;
+                game->addMana(game->addManaButton);
+                break;
+            case Save::PaidHeroEvent:
+                pauseBattle();
+                dialog->doDialogQTE(game);
+                dialog->OKQte(nullptr);
+                ASSERT_EQ(data->crystals, 4);
+                break;
+        }
+        ASSERT_TRUE(saved());
+        EXPECT_EQ(data->equipped, c.during) << "and goes on playing with it";
+        EXPECT_EQ(loadoutOnDisk(), c.onDisk);
+    }
 }

@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <vector>
 
 #include "engine/core/Clock.h"
 #include "engine/render/LabelBMFont.h"
+#include "engine/scene/Director.h"
 #include "engine/ui/Menu.h"
 #include "game/dialogs/Reward.h"
 #include "tests/game/dialogs/DialogFixture.h"
@@ -161,6 +163,49 @@ TEST_F(Draw, TenChestsPlayedToTheEndGrantWhatTheyShow)
     kf::Node* close = closeButtonMenu()->getChildren()[0].get();
     tap(base->convertToWorldSpace(close->getPosition()));
     EXPECT_EQ(answers->ok, 1);
+}
+
+TEST_F(Draw, ChestsOpenedSecondsApartDrawApartWhenTheClockFollowsTheFrames)
+{
+    // A chest reseeds from the wall clock's second. Played frame by frame
+    // with the clock standing (as headless runs had it), every chest gives
+    // the same; with the clock following the frames (headless runs now),
+    // each gives what its own second draws.
+    for (bool follows : {false, true}) {
+        SCOPED_TRACE(follows ? "the clock follows the frames" : "the clock stands");
+        kf::Director::getInstance()->setWallClockFollowsFrames(follows);
+        setWallClock(kf::test::kDefaultWallClock);
+        data->bag.assign(42, {-1, 0});
+        data->coins = data->crystals = 0;
+        std::vector<std::vector<int>> bag(42, {-1, 0});
+        int coins = 0, crystals = 0;
+        dialog->doDialogDraw(2, 10, answers.get(), menuHandler(&ButtonLog::onOk), false);
+        std::vector<int> ids;
+        for (int k = 0; k < 10; ++k) {
+            ASSERT_TRUE(waitForChest()) << "chest " << k;
+            const Expected e = expectedReward(kf::WallClock::now(), false);
+            tap(kCentre);
+            ASSERT_EQ(dialog->openedCount, k + 1);
+            ids.push_back(e.id);
+            if (e.id == 1000)
+                coins += e.amount;
+            else if (e.id == 1001)
+                crystals += e.amount;
+            else
+                putIntoBag(bag, e.id);
+        }
+        EXPECT_EQ(data->bag, bag);
+        EXPECT_EQ(data->coins, coins);
+        EXPECT_EQ(data->crystals, crystals);
+        const std::set<int> distinct(ids.begin(), ids.end());
+        if (follows) {
+            EXPECT_GE(distinct.size(), 3u);
+            EXPECT_GE(kf::WallClock::now(), kf::test::kDefaultWallClock + 10) << "ten chests take seconds";
+        } else {
+            EXPECT_EQ(distinct.size(), 1u);
+        }
+        dialog->drawPanel->removeFromParent();
+    }
 }
 
 TEST_F(Draw, OnlyTheChestAtTheCentreOpens)

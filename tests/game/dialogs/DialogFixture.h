@@ -5,6 +5,8 @@
 // that records every touch that falls through to it.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -25,6 +27,16 @@ inline std::string pictureOf(kf::Node* node)
 {
     auto* sprite = dynamic_cast<kf::Sprite*>(node);
     return sprite && sprite->getTexture() ? sprite->getTexture()->getName() : "";
+}
+
+// The node's box in window points, as drawn at its current position and
+// scale (no rotation).
+inline kf::Rect windowBox(kf::Node* n)
+{
+    const kf::Size cs = n->getContentSize();
+    const kf::Vec2 a = n->convertToWorldSpace({0, 0});
+    const kf::Vec2 b = n->convertToWorldSpace({cs.width, cs.height});
+    return kf::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
 }
 
 // The sound files started since the last call (the record is cleared).

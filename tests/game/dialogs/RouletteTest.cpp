@@ -14,6 +14,8 @@
 #include "engine/render/LayerColor.h"
 #include "engine/ui/Menu.h"
 #include "tests/game/dialogs/DialogFixture.h"
+#include "tests/support/FrameCapture.h"
+#include "tests/support/GeneratedAssets.h"
 
 namespace {
 
@@ -67,7 +69,10 @@ protected:
         return label ? label->getString() : "<none>";
     }
     bool menuShown() const { return dialog->rouletteMenu && dialog->rouletteMenu->isVisible(); }
-    Vec2 cursorAt() const { return dialog->rouletteCursor ? dialog->rouletteCursor->getPosition() : Vec2{-1, -1}; }
+    Vec2 cursorAt() const
+    {
+        return dialog->rouletteCursor ? dialog->rouletteCursor->getPosition() : Vec2{-1, -1};
+    }
     static Vec2 cell(int i) { return {pListR[i][0], pListR[i][1]}; }
 
     // The cells the highlight stands on, one entry per move, and the frames
@@ -216,7 +221,8 @@ TEST_F(Roulette, PrizeShowsAFireworkAndIsGrantedWhenItEnds)
     EXPECT_EQ(bagCount(2), 1);
     EXPECT_TRUE(menuShown());
     EXPECT_TRUE(saved());
-    for (auto& child : dialog->roulettePanel->getChildren()) EXPECT_NE(child->getZOrder(), 4) << "prize removed";
+    for (auto& child : dialog->roulettePanel->getChildren())
+        EXPECT_NE(child->getZOrder(), 4) << "prize removed";
 }
 
 TEST_F(Roulette, PaidSpinNeedsTwoThousandCoinsAndSavesThemWithThePrize)
@@ -306,9 +312,9 @@ TEST(RouletteRules, DrawThresholdsAndSlowingSteps)
     // The draw is single precision and the bounds double: the float nearest
     // 0.57 or 0.65 lies below its bound, the one nearest 0.81, 0.86 or 0.98
     // above it and goes to the next cell.
-    const Case cases[] = {{0.0f, 0},    {0.57f, 0},   {0.5701f, 1}, {0.65f, 1}, {0.7299f, 2},
-                          {0.8099f, 3}, {0.81f, 4},   {0.8599f, 4}, {0.86f, 5}, {0.93f, 5},
-                          {0.9799f, 6}, {0.98f, 7},   {0.99999f, 7}};
+    const Case cases[] = {{0.0f, 0},    {0.57f, 0}, {0.5701f, 1}, {0.65f, 1}, {0.7299f, 2},
+                          {0.8099f, 3}, {0.81f, 4}, {0.8599f, 4}, {0.86f, 5}, {0.93f, 5},
+                          {0.9799f, 6}, {0.98f, 7}, {0.99999f, 7}};
     for (const Case& c : cases) EXPECT_EQ(DialogLayer::roulettePrize(c.r), c.prize) << c.r;
 
     // A spin of 28 steps: 0.1 s up to step 21, then 1/6 s ... 1/2 s.
@@ -320,3 +326,52 @@ TEST(RouletteRules, DrawThresholdsAndSlowingSteps)
 }
 
 }  // namespace
+
+// Drawn with the asset set, the start button's caption is whole: no prize
+// cell and no highlight lies over it or under it, wherever the highlight is.
+class RouletteDrawn : public Roulette {
+protected:
+    kf::test::GeneratedAssets assets_;
+};
+
+TEST_F(RouletteDrawn, CaptionIsWholeWhereverTheHighlightStands)
+{
+    for (const char* text : {"Free spin", "Spin for 2000 coins"}) {
+        SCOPED_TRACE(text);
+        std::vector<std::string> texts(17, "");
+        texts[14] = texts[15] = text;
+        data->dialogTexts = ConfigRow(texts);
+        open();
+        advance(0.5);  // popped in
+        kf::Node* start = dialog->rouletteMenu->getChildByTag(0);
+        ASSERT_NE(start, nullptr);
+        kf::Node* label = start->getChildByTag(0);
+        ASSERT_NE(label, nullptr);
+
+        kf::test::FrameCapture frames;
+        kf::Rect first;
+        for (int at = 0; at < kRouletteCells; ++at) {
+            SCOPED_TRACE("highlight on cell " + std::to_string(at));
+            dialog->rouletteCursor->setPosition(cell(at));
+            label->setVisible(true);
+            kf::test::Frame with = frames.capture();
+            label->setVisible(false);
+            const kf::Rect drawn = kf::test::changedBox(with, frames.capture());
+            label->setVisible(true);
+            ASSERT_GT(drawn.size.width, 40) << "the caption draws";
+            if (at == 0) first = drawn;
+            EXPECT_EQ(drawn, first) << "nothing covers any of it";
+            std::vector<kf::Node*> others = {dialog->rouletteCursor.get(), start};
+            for (int i = 0; i < kRouletteCells; ++i)
+                others.push_back(dialog->roulettePanel->getChildByTag(i));
+            for (kf::Node* other : others) {
+                const kf::Rect box = windowBox(other);
+                EXPECT_FALSE(drawn.intersectsRect(box))
+                    << "caption " << drawn.minX() << "," << drawn.minY() << " to " << drawn.maxX() << ","
+                    << drawn.maxY() << " meets " << pictureOf(other) << " at " << box.minX() << ","
+                    << box.minY() << " to " << box.maxX() << "," << box.maxY();
+            }
+        }
+        dialog->roulettePanel->removeFromParent();
+    }
+}
