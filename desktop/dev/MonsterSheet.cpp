@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "desktop/dev/SandboxScene.h"
 #include "engine/input/Touch.h"
 #include "engine/media/Armature.h"
 #include "engine/render/Label.h"
 #include "engine/render/LayerColor.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Layer.h"
+#include "game/app/Start.h"
 
 namespace dev {
 
@@ -54,7 +54,7 @@ public:
     bool init() override
     {
         if (!Layer::init()) return false;
-        loadBattleAssets();
+        Start::loadGameData();
         setTouchEnabled(true);
         showPage(0);
         schedule(&MonsterSheet::nextPage, kPageSeconds);
