@@ -53,11 +53,18 @@ struct ResultFree {
 };
 using Result = std::unique_ptr<PGresult, ResultFree>;
 
-// libpq's messages end with a line break.
+// libpq's messages run over several lines: one line for the log.
 std::string message(const char* text)
 {
-    std::string s = text ? text : "";
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    std::string s;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        bool blank = *p == '\n' || *p == '\t' || *p == '\r' || *p == ' ';
+        if (!blank)
+            s += *p;
+        else if (!s.empty() && s.back() != ' ')
+            s += ' ';
+    }
+    while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
 
@@ -84,7 +91,9 @@ public:
     {
         // Defaults first: what the URL says overrides them.
         const char* keys[] = {"connect_timeout", "application_name", "options", "dbname", nullptr};
-        const char* values[] = {"5", "keepfire-service", "-c statement_timeout=5000", url.c_str(), nullptr};
+        const char* values[] = {"5", "keepfire-service",
+                                "-c statement_timeout=5000 -c client_min_messages=warning", url.c_str(),
+                                nullptr};
         PGconn* conn = PQconnectdbParams(keys, values, 1);
         if (!conn || PQstatus(conn) != CONNECTION_OK) {
             error = "cannot connect to PostgreSQL: " + message(conn ? PQerrorMessage(conn) : "out of memory");
