@@ -13,7 +13,10 @@ namespace kfs {
 
 namespace {
 
-constexpr size_t kIdleReaders = 64;
+// Connections cost the database a process each: a service keeps few.
+constexpr size_t kMaxReaders = 16;
+// Groups of reports stored side by side (the database's commits overlap).
+constexpr size_t kWriters = 4;
 constexpr int kAttempts = 3;
 // Any number will do, as long as every process uses the same one: it keeps
 // two services starting at once from migrating the schema together.
@@ -80,6 +83,36 @@ std::string textValue(PGresult* r, int row, int col)
 {
     return std::string(PQgetvalue(r, row, col), static_cast<size_t>(PQgetlength(r, row, col)));
 }
+
+// A text array literal for a parameter ("{\"a\",\"b\"}"): every element
+// quoted, with backslashes and quotes escaped, so a value is only ever an
+// element.
+class ArrayText {
+public:
+    void add(const std::string& value)
+    {
+        text_ += text_.empty() ? "{\"" : ",\"";
+        for (char c : value) {
+            if (c == '"' || c == '\\') text_ += '\\';
+            text_ += c;
+        }
+        text_ += '"';
+    }
+    std::string text() const { return text_.empty() ? "{}" : text_ + "}"; }
+
+private:
+    std::string text_;
+};
+
+const std::string kStoreReports =
+    std::string(
+        "WITH added AS (INSERT INTO reports (userid, uuid, gametype, channel, entry, kind, stage, queued_at, "
+        "received_at, received_day) SELECT u, d, g, c, e, k, s, q, $9::bigint, $10::integer FROM "
+        "unnest($1::text[], $2::text[], $3::text[], $4::text[], $5::text[], $6::smallint[], $7::integer[], "
+        "$8::text[]) AS t (u, d, g, c, e, k, s, q) ON CONFLICT (userid, uuid, entry) DO NOTHING) "
+        "INSERT INTO players (userid, best_stage, reached_at) SELECT u, s, $9::bigint FROM "
+        "unnest($11::text[], $12::integer[]) AS p (u, s)") +
+    sql::kRaisePlayerConflict;
 
 }  // namespace
 
@@ -215,7 +248,8 @@ bool migrate(PgConn& c, std::string& error)
 
 PgStore::PgStore(std::string url)
     : url_(std::move(url)),
-      readers_([this](std::string& error) { return PgConn::open(url_, error); }, kIdleReaders)
+      writers_([this](std::string& error) { return PgConn::open(url_, error); }, kWriters),
+      readers_([this](std::string& error) { return PgConn::open(url_, error); }, kMaxReaders)
 {
 }
 
@@ -224,33 +258,39 @@ PgStore::~PgStore() = default;
 std::unique_ptr<PgStore> PgStore::open(const std::string& url, std::string& error)
 {
     auto store = std::unique_ptr<PgStore>(new PgStore(url));
-    store->writer_ = PgConn::open(url, error);
-    if (!store->writer_) return nullptr;
-    store->describe_ = store->writer_->describe();
-    if (!migrate(*store->writer_, error)) {
+    std::unique_ptr<PgConn> c = store->writers_.take(error);
+    if (!c) return nullptr;
+    store->describe_ = c->describe();
+    if (!migrate(*c, error)) {
         error = "cannot prepare the database: " + error;
         return nullptr;
     }
+    store->writers_.give(std::move(c));
     return store;
 }
 
 template <class Work>
 bool PgStore::write(Work&& work, std::string& error)
 {
-    std::lock_guard lock(writeMutex_);
+    std::unique_ptr<PgConn> c;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        bool fresh = false;
-        if (!writer_ || writer_->broken()) {
-            writer_ = PgConn::open(url_, error);
-            if (!writer_) return false;
-            fresh = true;
+        c = writers_.take(error);
+        if (!c) return false;
+        if (work(*c, error)) {
+            writers_.give(std::move(c));
+            return true;
         }
-        if (work(*writer_, error)) return true;
-        // A connection that broke since its last use (the database was
-        // restarted) is opened again; one that broke at once means the
-        // database is down.
-        bool again = writer_->broken() ? !fresh : transient(*writer_);
-        if (!again) return false;
+        if (!c->broken()) {
+            // A deadlock or serialization failure is worth another try.
+            bool again = transient(*c);
+            writers_.give(std::move(c));
+            if (!again) return false;
+            continue;
+        }
+        // The database went away (or was restarted): the idle connections
+        // went with it. A new one is tried at once.
+        writers_.drop(std::move(c));
+        writers_.clear();
     }
     return false;
 }
@@ -270,6 +310,7 @@ bool PgStore::read(Work&& work, std::string& error)
             return false;
         }
         // The idle ones went down with it.
+        readers_.drop(std::move(c));
         readers_.clear();
     }
     return false;
@@ -277,9 +318,9 @@ bool PgStore::read(Work&& work, std::string& error)
 
 bool PgStore::store(const std::vector<Submission>& submissions, int64_t receivedAt, std::string& error)
 {
-    // One statement for the whole group: the reports, then the players'
-    // best stages. Rows are unique and sorted, so that processes storing the
-    // same reports take their locks in the same order.
+    // One statement for the whole group, the rows passed as arrays: the
+    // reports, then the players' best stages. Rows are unique and sorted, so
+    // that processes storing the same reports take their locks in one order.
     using Row = std::pair<const Identity*, const Report*>;
     std::vector<Row> rows;
     for (const Submission& s : submissions)
@@ -297,39 +338,35 @@ bool PgStore::store(const std::vector<Submission>& submissions, int64_t received
         stage = std::max(stage, row.second->stage);
     }
 
-    std::vector<std::string> params{std::to_string(receivedAt), std::to_string(utcDay(receivedAt))};
-    params.reserve(2 + rows.size() * 8 + best.size() * 2);
-    auto next = [&](std::string value) {
-        params.push_back(std::move(value));
-        return "$" + std::to_string(params.size());
-    };
-    std::string text = best.empty() ? "" : "WITH added AS (";
-    text +=
-        "INSERT INTO reports (userid, uuid, gametype, channel, entry, kind, stage, queued_at, received_at, "
-        "received_day) VALUES ";
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const Identity& id = *rows[i].first;
-        const Report& r = *rows[i].second;
-        text += i ? ", (" : "(";
-        text += next(id.userid) + ", " + next(id.uuid) + ", " + next(id.gametype) + ", " + next(id.channel) +
-                ", ";
-        text +=
-            next(r.entry) + ", " + next(std::to_string(r.kind)) + ", " + next(std::to_string(r.stage)) + ", ";
-        text += next(r.queuedAt) + ", $1, $2)";
+    std::vector<ArrayText> columns(8);
+    for (const Row& row : rows) {
+        const Identity& id = *row.first;
+        const Report& r = *row.second;
+        columns[0].add(id.userid);
+        columns[1].add(id.uuid);
+        columns[2].add(id.gametype);
+        columns[3].add(id.channel);
+        columns[4].add(r.entry);
+        columns[5].add(std::to_string(r.kind));
+        columns[6].add(std::to_string(r.stage));
+        columns[7].add(r.queuedAt);
     }
-    text += " ON CONFLICT (userid, uuid, entry) DO NOTHING";
-    if (!best.empty()) {
-        text += ") INSERT INTO players (userid, best_stage, reached_at) VALUES ";
-        bool first = true;
-        for (const auto& [userid, stage] : best) {
-            text += first ? "(" : ", (";
-            text += next(userid) + ", " + next(std::to_string(stage)) + ", $1)";
-            first = false;
-        }
-        text += sql::kRaisePlayerConflict;
+    ArrayText users, stages;
+    for (const auto& [userid, stage] : best) {
+        users.add(userid);
+        stages.add(std::to_string(stage));
     }
+    std::vector<std::string> params;
+    params.reserve(12);
+    for (ArrayText& c : columns) params.push_back(c.text());
+    params.push_back(std::to_string(receivedAt));
+    params.push_back(std::to_string(utcDay(receivedAt)));
+    params.push_back(users.text());
+    params.push_back(stages.text());
     return write(
-        [&](PgConn& c, std::string& err) { return c.query(nullptr, text.c_str(), params, err) != nullptr; },
+        [&](PgConn& c, std::string& err) {
+            return c.query("store_reports", kStoreReports.c_str(), params, err) != nullptr;
+        },
         error);
 }
 
@@ -413,6 +450,11 @@ bool PgStore::reportsOf(const std::string& userid, std::vector<std::string>& ent
             return true;
         },
         error);
+}
+
+size_t PgStore::writers() const
+{
+    return kWriters;
 }
 
 bool PgStore::ping(std::string& error)

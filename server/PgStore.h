@@ -1,11 +1,9 @@
 #pragma once
 // The store in a PostgreSQL database, which several service processes can
-// share. One writer connection per process behind a lock (the service
-// groups reports into one transaction anyway) and a pool of reader
-// connections. A connection that broke is dropped and opened again on the
+// share. A few writer connections (each stores a whole group of reports in
+// one statement) and a pool of reader connections. A connection that broke is dropped and opened again on the
 // next call, so the service carries on once the database is back.
 #include <memory>
-#include <mutex>
 
 #include "server/Pool.h"
 #include "server/Store.h"
@@ -29,6 +27,7 @@ public:
     bool seed(const std::vector<SeedPlayer>& players, int64_t now, std::string& error) override;
     bool reportsOf(const std::string& userid, std::vector<std::string>& entries, std::string& error) override;
     bool ping(std::string& error) override;
+    size_t writers() const override;
 
 private:
     explicit PgStore(std::string url);
@@ -39,8 +38,7 @@ private:
 
     std::string url_;
     std::string describe_;
-    std::mutex writeMutex_;
-    std::unique_ptr<PgConn> writer_;
+    Pool<PgConn> writers_;
     Pool<PgConn> readers_;
 };
 

@@ -1,5 +1,7 @@
 #include "server/ReportWriter.h"
 
+#include <algorithm>
+
 namespace kfs {
 
 namespace {
@@ -13,9 +15,10 @@ int64_t nowMicros()
 
 }  // namespace
 
-ReportWriter::ReportWriter(Store& store, size_t maxReports)
-    : store_(store), maxReports_(maxReports), thread_([this] { run(); })
+ReportWriter::ReportWriter(Store& store, size_t maxReports) : store_(store), maxReports_(maxReports)
 {
+    for (size_t i = 0; i < std::max<size_t>(1, store.writers()); ++i)
+        threads_.emplace_back([this] { run(); });
 }
 
 ReportWriter::~ReportWriter()
@@ -25,7 +28,7 @@ ReportWriter::~ReportWriter()
         stopping_ = true;
     }
     work_.notify_all();
-    thread_.join();
+    for (std::thread& t : threads_) t.join();
 }
 
 bool ReportWriter::submit(Submission submission, std::chrono::milliseconds wait, std::string& error)
@@ -39,7 +42,7 @@ bool ReportWriter::submit(Submission submission, std::chrono::milliseconds wait,
     }
     queue_.push_back(ticket);
     work_.notify_one();
-    if (!answered_.wait_for(lock, wait, [&] { return ticket->done; })) {
+    if (!ticket->answered.wait_for(lock, wait, [&] { return ticket->done; })) {
         error = "store too slow";
         return false;
     }
@@ -72,8 +75,8 @@ void ReportWriter::run()
             t->done = true;
             t->stored = stored;
             t->error = error;
+            t->answered.notify_one();
         }
-        answered_.notify_all();
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Group commit: request threads hand their batches to one writer thread,
-// which stores everything that is waiting in one transaction and then
-// answers each of them. One sync to the disk serves many batches, and a
+// Group commit: request threads hand their batches to the writer threads
+// (as many as the store can use side by side), each of which stores
+// everything that is waiting in one transaction and then answers each of
+// them. One sync to the disk serves many batches, and a
 // batch is answered only after the transaction holding it has committed.
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "server/Store.h"
 
@@ -31,6 +33,7 @@ public:
 private:
     struct Ticket {
         Submission submission;
+        std::condition_variable answered;  // only its own request thread waits here
         bool done = false;
         bool stored = false;
         std::string error;
@@ -41,11 +44,10 @@ private:
     Store& store_;
     size_t maxReports_;
     std::mutex mutex_;
-    std::condition_variable work_;      // the writer waits for tickets
-    std::condition_variable answered_;  // the request threads wait for their answer
+    std::condition_variable work_;  // the writers wait for tickets
     std::deque<std::shared_ptr<Ticket>> queue_;
     bool stopping_ = false;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 }  // namespace kfs

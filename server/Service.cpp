@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <thread>
 
 namespace kfs {
@@ -69,13 +70,6 @@ void configureServer(httplib::Server& server, const ServerOptions& options)
     // GET requests carry no body: anything above a little is refused
     // before it is read. (The request line is bounded by the library, 8 KiB.)
     server.set_payload_max_length(1024);
-    bool reusePort = options.reusePort;
-    server.set_socket_options([reusePort](socket_t sock) {
-        int one = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        if (reusePort) setsockopt(sock, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
-        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    });
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return;
         const char* text = res.status == 404   ? "not found\n"
@@ -89,13 +83,31 @@ void configureServer(httplib::Server& server, const ServerOptions& options)
 bool bindServer(httplib::Server& server, const ServerOptions& options, int& port, bool& inUse,
                 std::string& error)
 {
+    // The listening socket, as the library makes it.
+    auto listening = std::make_shared<socket_t>(INVALID_SOCKET);
+    bool reusePort = options.reusePort;
+    server.set_socket_options([listening, reusePort](socket_t sock) {
+        int one = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (reusePort) setsockopt(sock, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        *listening = sock;
+    });
     inUse = false;
     errno = 0;
+    bool bound = false;
     if (options.port == 0) {
         port = server.bind_to_any_port(options.host);
-        if (port > 0) return true;
+        bound = port > 0;
     } else if (server.bind_to_port(options.host, options.port)) {
         port = options.port;
+        bound = true;
+    }
+    if (bound) {
+        // The library listens with a backlog of 5: a burst of new clients
+        // would wait for SYN retries of a second and more. Listening again
+        // sets a proper backlog.
+        if (*listening != INVALID_SOCKET) ::listen(*listening, SOMAXCONN);
         return true;
     }
     inUse = errno == EADDRINUSE;

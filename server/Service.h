@@ -30,11 +30,13 @@ struct ServerOptions {
 
 // The HTTP settings of every server of ours (the service, and the constant
 // "ok" server the benchmark measures it against): request threads,
-// keep-alive, limits and socket options.
+// keep-alive, limits and error bodies.
 void configureServer(httplib::Server& server, const ServerOptions& options);
 
-// Binds to options' address; the port actually bound in `port`. On failure
-// error says why and inUse tells whether the address was taken.
+// Binds to options' address with our socket options (SO_REUSEPORT when
+// asked, no Nagle delay, a full listen backlog); the port actually bound in
+// `port`. On failure error says why and inUse tells whether the address was
+// taken.
 bool bindServer(httplib::Server& server, const ServerOptions& options, int& port, bool& inUse,
                 std::string& error);
 

@@ -25,12 +25,18 @@ inline constexpr const char* kSetNickname =
     "excluded.nickname";
 
 // The top 20 and the reference ranks in one statement, so that they agree.
+// The first 500 places come from the ranking index alone; only the 25 rows
+// picked from them are looked up (by key) for their nickname and hero.
 inline constexpr const char* kRanking =
-    "SELECT pos, userid, coalesce(nickname, ''), hero, best_stage FROM (SELECT row_number() OVER (ORDER BY "
-    "best_stage DESC, reached_at, userid) AS pos, userid, nickname, hero, best_stage FROM players WHERE "
-    "best_stage > 0 ORDER BY best_stage DESC, reached_at, userid LIMIT 500) AS ranked WHERE pos <= 20 OR pos "
-    "IN "
-    "(30, 50, 100, 200, 500) ORDER BY pos";
+    "SELECT pos, userid, (SELECT coalesce(nickname, '') FROM players AS p WHERE p.userid = picked.userid), "
+    "(SELECT hero FROM players AS p WHERE p.userid = picked.userid), best_stage FROM (SELECT pos, userid, "
+    "best_stage FROM (SELECT row_number() OVER (ORDER BY best_stage DESC, reached_at, userid) AS pos, "
+    "userid, "
+    "best_stage FROM (SELECT userid, best_stage, reached_at FROM players WHERE best_stage > 0 ORDER BY "
+    "best_stage "
+    "DESC, reached_at, userid LIMIT 500) AS top) AS numbered WHERE pos <= 20 OR pos IN (30, 50, 100, 200, "
+    "500)) AS "
+    "picked ORDER BY pos";
 
 inline constexpr const char* kDays =
     "SELECT received_day, count(*) FILTER (WHERE kind = 1), count(*) FILTER (WHERE kind = 2) FROM reports "

@@ -11,7 +11,7 @@ namespace kfs {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
-constexpr size_t kIdleReaders = 64;
+constexpr size_t kMaxReaders = 64;
 
 // Schema steps by version: step i takes a database from version i to i + 1.
 const char* const kMigrations[] = {
@@ -171,7 +171,7 @@ bool raisePlayer(SqliteConn& c, const std::string& userid, int stage, int64_t at
 
 SqliteStore::SqliteStore(std::string path)
     : path_(std::move(path)),
-      readers_([this](std::string& error) { return SqliteConn::open(path_, false, error); }, kIdleReaders)
+      readers_([this](std::string& error) { return SqliteConn::open(path_, false, error); }, kMaxReaders)
 {
 }
 
@@ -179,6 +179,11 @@ SqliteStore::~SqliteStore() = default;
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::string& error)
 {
+    // SQLite's memory statistics take one lock for the whole process on
+    // every allocation, which serialises the request threads' reads. This
+    // must come before SQLite's first use; later it is refused, harmlessly.
+    static std::once_flag configured;
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     auto store = std::unique_ptr<SqliteStore>(new SqliteStore(path));
     store->writer_ = SqliteConn::open(path, true, error);
     if (!store->writer_) return nullptr;
@@ -213,11 +218,13 @@ bool SqliteStore::read(Work&& work, std::string& error)
     std::unique_ptr<SqliteConn> c = readers_.take(error);
     if (!c) return false;
     // One read transaction, so that several statements see one state.
-    if (!c->exec("BEGIN", error)) return false;
-    bool ok = work(*c, error);
+    bool ok = c->exec("BEGIN", error) && work(*c, error);
     c->resetAll();
     std::string ignored;
-    if (c->exec("COMMIT", ignored) && ok) readers_.give(std::move(c));
+    if (c->exec("COMMIT", ignored) && ok)
+        readers_.give(std::move(c));
+    else
+        readers_.drop(std::move(c));
     return ok;
 }
 

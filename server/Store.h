@@ -82,6 +82,9 @@ public:
 
     // Whether the database answers.
     virtual bool ping(std::string& error) = 0;
+
+    // How many calls of store() may run side by side to good effect.
+    virtual size_t writers() const { return 1; }
 };
 
 // Opens the store of a URL ("sqlite:FILE" or "postgresql://..." /

@@ -224,7 +224,12 @@ TYPED_TEST(ServiceSuite, OversizeAndHostileRequestsAreRefusedBeforeTheStore)
     EXPECT_EQ(this->reportsOf(sly), (std::vector<std::string>{battle(7, 1)}));
     EXPECT_TRUE(this->reportsOf("x").empty());
     EXPECT_EQ(this->rank().body, "1,x' OR '1'='1,x' OR '1,0,7");
-    EXPECT_EQ(this->storedReports(), 1);
+    // Quotes, backslashes and braces (which mean something in an array
+    // literal) are kept as they are too.
+    const std::string braces = "q\"{a}\\\"}";
+    EXPECT_EQ(this->report(braces, {battle(6, 2)}, "{\"x\" \\ NULL}").body, "ok");
+    EXPECT_EQ(this->reportsOf(braces), (std::vector<std::string>{battle(6, 2)}));
+    EXPECT_EQ(this->storedReports(), 2);
     // A body on a GET is bounded too.
     httplib::Client c("127.0.0.1", this->main_.service->port());
     c.set_read_timeout(10, 0);
@@ -232,7 +237,7 @@ TYPED_TEST(ServiceSuite, OversizeAndHostileRequestsAreRefusedBeforeTheStore)
         c.Post(("/info.ashx?" + one + "&userid=u" + id).c_str(), std::string(100000, 'x'), "text/plain");
     ASSERT_TRUE(big);
     EXPECT_NE(big->body, "ok");
-    EXPECT_EQ(this->storedReports(), 1);
+    EXPECT_EQ(this->storedReports(), 2);
 }
 
 TYPED_TEST(ServiceSuite, StoreOutageIsNeverAnsweredOkAndReportsAreTakenAfter)
