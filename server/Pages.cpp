@@ -66,7 +66,7 @@ h2 { font-size: 1.15em; margin-top: 1.6em; }
 table { border-collapse: collapse; width: 100%; }
 th, td { text-align: left; padding: 0.25em 0.6em; border-bottom: 1px solid #e2dccf; }
 th { background: #efe8d8; }
-td.n { text-align: right; font-variant-numeric: tabular-nums; }
+th.n, td.n { text-align: right; font-variant-numeric: tabular-nums; }
 code { font-size: 0.9em; color: #555; }
 )css";
 
@@ -112,7 +112,9 @@ std::string statusPage(const Status& status, const std::string& storeName)
     if (status.days.empty()) {
         out += "<p>No reports in these days.</p>\n";
     } else {
-        out += "<table><tr><th>Day</th><th>First starts</th><th>Battle starts</th></tr>\n";
+        out +=
+            "<table><tr><th>Day</th><th class=\"n\">First starts</th><th class=\"n\">Battle "
+            "starts</th></tr>\n";
         for (const DayCount& d : status.days)
             out += "<tr><td>" + dayText(d.day) + "</td><td class=\"n\">" + std::to_string(d.firstStarts) +
                    "</td><td class=\"n\">" + std::to_string(d.battleStarts) + "</td></tr>\n";
@@ -123,7 +125,9 @@ std::string statusPage(const Status& status, const std::string& storeName)
     if (status.ranking.top.empty()) {
         out += "<p>Nobody has started a battle yet.</p>\n";
     } else {
-        out += "<table><tr><th>Rank</th><th>Player</th><th>User id</th><th>Hero</th><th>Stage</th></tr>\n";
+        out +=
+            "<table><tr><th class=\"n\">Rank</th><th>Player</th><th>User id</th><th class=\"n\">Hero</th><th "
+            "class=\"n\">Stage</th></tr>\n";
         for (const RankRow& r : status.ranking.top)
             out += "<tr><td class=\"n\">" + std::to_string(r.rank) + "</td><td>" + html(shownName(r)) +
                    "</td><td><code>" + html(r.userid) + "</code></td><td class=\"n\">" +
