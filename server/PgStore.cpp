@@ -387,15 +387,12 @@ bool PgStore::ranking(Ranking& out, std::string& error)
         error);
 }
 
-bool PgStore::status(Status& out, int days, int64_t now, std::string& error)
+bool PgStore::counts(Status& out, int firstDay, std::string& error)
 {
-    out = Status{};
-    if (!ranking(out.ranking, error)) return false;
-    int64_t since = now - static_cast<int64_t>(days - 1) * 86400 * 1000000;
     return read(
         [&](PgConn& c, std::string& err) {
             out.days.clear();
-            Result d = c.query("days", sql::kDays, {std::to_string(utcDay(since))}, err);
+            Result d = c.query("days", sql::kDays, {std::to_string(firstDay)}, err);
             if (!d) return false;
             for (int i = 0; i < PQntuples(d.get()); ++i)
                 out.days.push_back(

@@ -22,12 +22,14 @@ public:
     std::string describe() const override { return describe_; }
     bool store(const std::vector<Submission>& submissions, int64_t receivedAt, std::string& error) override;
     bool ranking(Ranking& out, std::string& error) override;
-    bool status(Status& out, int days, int64_t now, std::string& error) override;
     bool setNickname(const std::string& userid, const std::string& nickname, std::string& error) override;
     bool seed(const std::vector<SeedPlayer>& players, int64_t now, std::string& error) override;
     bool reportsOf(const std::string& userid, std::vector<std::string>& entries, std::string& error) override;
     bool ping(std::string& error) override;
     size_t writers() const override;
+
+protected:
+    bool counts(Status& out, int firstDay, std::string& error) override;
 
 private:
     explicit PgStore(std::string url);

@@ -303,16 +303,13 @@ bool SqliteStore::ranking(Ranking& out, std::string& error)
         error);
 }
 
-bool SqliteStore::status(Status& out, int days, int64_t now, std::string& error)
+bool SqliteStore::counts(Status& out, int firstDay, std::string& error)
 {
-    out = Status{};
-    if (!ranking(out.ranking, error)) return false;
-    int64_t since = now - static_cast<int64_t>(days - 1) * 86400 * 1000000;
     return read(
         [&](SqliteConn& c, std::string& err) {
             sqlite3_stmt* s = c.statement(sql::kDays, err);
             if (!s) return false;
-            sqlite3_bind_int(s, 1, utcDay(since));
+            sqlite3_bind_int(s, 1, firstDay);
             for (;;) {
                 int step = c.next(s, err);
                 if (step < 0) return false;

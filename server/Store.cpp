@@ -23,6 +23,13 @@ std::unique_ptr<Store> openStore(const std::string& url, std::string& error)
     return nullptr;
 }
 
+bool Store::status(Status& out, int days, int64_t now, std::string& error)
+{
+    out = Status{};
+    int64_t first = now - static_cast<int64_t>(days - 1) * 86400 * 1000000;
+    return ranking(out.ranking, error) && counts(out, utcDay(first), error);
+}
+
 int utcDay(int64_t micros)
 {
     std::time_t t = static_cast<std::time_t>(micros / 1000000);

@@ -67,8 +67,9 @@ public:
     // user id); players with no battle start are not ranked.
     virtual bool ranking(Ranking& out, std::string& error) = 0;
 
-    // Reports per day for the last `days` days, counts and the ranking.
-    virtual bool status(Status& out, int days, int64_t now, std::string& error) = 0;
+    // Reports per day for the last `days` days up to `now` (microseconds
+    // since the epoch), counts and the ranking.
+    bool status(Status& out, int days, int64_t now, std::string& error);
 
     virtual bool setNickname(const std::string& userid, const std::string& nickname, std::string& error) = 0;
 
@@ -85,6 +86,10 @@ public:
 
     // How many calls of store() may run side by side to good effect.
     virtual size_t writers() const { return 1; }
+
+protected:
+    // The status's reports per day from `firstDay` on, and its counts.
+    virtual bool counts(Status& out, int firstDay, std::string& error) = 0;
 };
 
 // Opens the store of a URL ("sqlite:FILE" or "postgresql://..." /

@@ -4,7 +4,6 @@
 // fixture starts itself. The same typed suite runs against both.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -96,21 +95,7 @@ public:
     }
     std::string url() const { return cluster_.url("keepfire"); }
 
-    bool exec(const std::string& sql, std::string& error)
-    {
-        PGconn* c = PQconnectdb(url().c_str());
-        bool ok = PQstatus(c) == CONNECTION_OK;
-        if (ok) {
-            PGresult* r = PQexec(c, sql.c_str());
-            ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-            if (!ok) error = PQresultErrorMessage(r);
-            PQclear(r);
-        } else {
-            error = PQerrorMessage(c);
-        }
-        PQfinish(c);
-        return ok;
-    }
+    bool exec(const std::string& sql, std::string& error) { return cluster_.exec("keepfire", sql, error); }
 
     bool breakStore(std::string& error) { return cluster_.stop(error); }
     bool mendStore(std::string& error) { return cluster_.restart(error); }

@@ -172,13 +172,18 @@ bool PgCluster::createDatabase(const std::string& name, std::string& error)
             error = "bad database name";
             return false;
         }
+    return exec("postgres", "CREATE DATABASE " + name, error);
+}
+
+bool PgCluster::exec(const std::string& database, const std::string& sql, std::string& error)
+{
     std::string conninfo = "host=" + dir_ + " port=" + std::to_string(port_) + " user=" + kSuperuser +
-                           " dbname=postgres connect_timeout=5";
+                           " dbname=" + database + " connect_timeout=5";
     PGconn* c = PQconnectdb(conninfo.c_str());
     bool ok = PQstatus(c) == CONNECTION_OK;
     if (ok) {
-        PGresult* r = PQexec(c, ("CREATE DATABASE " + name).c_str());
-        ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PGresult* r = PQexec(c, sql.c_str());
+        ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
         if (!ok) error = PQresultErrorMessage(r);
         PQclear(r);
     } else {

@@ -32,6 +32,8 @@ public:
     bool restart(std::string& error);
 
     bool createDatabase(const std::string& name, std::string& error);
+    // Runs SQL in a database as the superuser.
+    bool exec(const std::string& database, const std::string& sql, std::string& error);
 
     // A libpq URL over TCP (the way a service on another machine connects).
     std::string url(const std::string& database) const;
