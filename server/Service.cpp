@@ -169,7 +169,10 @@ void Service::onReport(const httplib::Request& req, httplib::Response& res)
     QueryParams params;
     Submission sub;
     std::string error;
-    if (!readRequest(req, params, sub.identity, error)) return refuse(res, 400, error);
+    if (!readRequest(req, params, sub.identity, error)) {
+        logLine("refused a batch: " + error);
+        return refuse(res, 400, error);
+    }
     auto batch = params.find("i");
     if (batch == params.end()) return refuse(res, 400, "missing i");
     if (!parseBatch(batch->second, sub.reports, error)) {
