@@ -1,7 +1,8 @@
 # Keepfire: a thin front over CMake and CTest.
 #   make deps   install the missing Debian packages of tools/deps.txt
 #   make build  deps, then the Release build (program, tests, assets)
-#   make run    build everything and start the game
+#   make run    build everything and start the game, with its service beside it
+#   make service  run the game service alone (SERVICE_ARGS for its options)
 #   make test   build with ASan+UBSan and run every test
 #   make bench  run the benchmarks (Release)
 #   make fuzz   run each fuzz target for FUZZ_SECONDS (60 s)
@@ -11,7 +12,7 @@ RELEASE := build/release
 ASAN := build/asan
 FUZZDIR := build/fuzz
 
-.PHONY: all deps build run test bench fuzz format clean
+.PHONY: all deps build run service test bench fuzz format clean
 
 all: build
 
@@ -23,7 +24,12 @@ build: deps
 	cmake --build $(RELEASE) -j $(JOBS)
 
 run: build
-	$(RELEASE)/desktop/keepfire $(ARGS)
+	@sh tools/run-with-service.sh $(RELEASE)/server/keepfire-service $(RELEASE)/desktop/keepfire $(ARGS)
+
+service: deps
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(RELEASE) -j $(JOBS) --target keepfire-service
+	$(RELEASE)/server/keepfire-service $(SERVICE_ARGS)
 
 test: deps
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DKF_SANITIZE=ON -DKF_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
