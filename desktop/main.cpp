@@ -394,13 +394,15 @@ public:
             const double cpuStart = options_.stats ? FrameStats::threadSeconds() : 0;
             while (SDL_PollEvent(&e)) handle(e);
             if (quit_) break;
-            bool drawn = false;
+            bool drawn = false, idle = false;
             if (background_) {
                 // The game stands still; the script's clock counts the
-                // frames it would have shown.
+                // frames it would have shown, and may bring it back.
                 playScript();
-                ++scriptClock_;
-            } else {
+                idle = background_;
+                if (idle) ++scriptClock_;
+            }
+            if (!background_ && !idle) {
                 const int steps = fastForward_.stepsFor(director->getRunningScene());
                 for (int i = 0; i < steps && !quit_ && !background_; ++i) {
                     playScript();
@@ -415,7 +417,7 @@ public:
             }
             // Headless, a frame the game stood still counts too, so a run
             // always ends.
-            if (drawn || options_.headless) ++frame;
+            if (drawn || (idle && options_.headless)) ++frame;
             const bool last = options_.frames >= 0 && frame >= options_.frames;
             if (drawn) {
                 if (last && !options_.screenshot.empty()) renderer_->saveScreenshot(options_.screenshot);
