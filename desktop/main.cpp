@@ -23,6 +23,7 @@
 #include "desktop/FastForward.h"
 #include "desktop/FrameStats.h"
 #include "desktop/InputScript.h"
+#include "desktop/InstalledFiles.h"
 #include "desktop/Settings.h"
 #include "desktop/dev/BattleReport.h"
 #include "desktop/dev/DevScenes.h"
@@ -150,7 +151,7 @@ const std::vector<Flag>& flags()
              o.dataDir = v;
              return *v != '\0';
          }},
-        {"--assets", "DIR", "asset folders, ':'-separated (default: the build's asset set)",
+        {"--assets", "DIR", "asset folders, ':'-separated (default: the installed set, else the build's)",
          [](Options& o, const char* v) {
              o.assets = v;
              return *v != '\0';
@@ -276,6 +277,7 @@ void printUsage(FILE* out)
     std::fprintf(out, "\nscenes (--scene NAME):\n  %-24s %s\n", kGameScene,
                  "the game as it starts: the splash, then where the game leads (the default)");
     for (const dev::DevScene& s : dev::devScenes()) std::fprintf(out, "  %-24s %s\n", s.name, s.about);
+    std::fprintf(out, "\nassets without --assets: %s\n", defaultAssetPath(KF_DEFAULT_ASSET_DIRS).c_str());
 }
 
 // Fills `o` from argv; on a wrong flag prints why and returns false.
@@ -767,7 +769,7 @@ int main(int argc, char** argv)
 
     kf::FileUtils* files = kf::FileUtils::getInstance();
     files->setSearchPaths(
-        splitPath(options.assets.empty() ? std::string(KF_DEFAULT_ASSET_DIRS) : options.assets));
+        splitPath(options.assets.empty() ? defaultAssetPath(KF_DEFAULT_ASSET_DIRS) : options.assets));
     if (!options.dataDir.empty()) {
         files->setWritablePath(options.dataDir);
     } else if (char* pref = SDL_GetPrefPath("", "keepfire")) {
