@@ -386,6 +386,7 @@ public:
         const double interval = director->getAnimationInterval();
         Uint64 next = SDL_GetPerformanceCounter();
         long frame = 0;
+        bool shot = false;
         while (!quit_) {
             SDL_Event e;
             const bool scripted = script_ && !script_->finished();
@@ -422,7 +423,7 @@ public:
             if (drawn || (idle && options_.headless)) ++frame;
             const bool last = options_.frames >= 0 && frame >= options_.frames;
             if (drawn) {
-                if (last && !options_.screenshot.empty()) renderer_->saveScreenshot(options_.screenshot);
+                if (last && !options_.screenshot.empty()) shot = renderer_->saveScreenshot(options_.screenshot);
                 renderer_->present();
                 if (options_.stats) {
                     stats_.add(double(SDL_GetPerformanceCounter() - workStart) / double(freq),
@@ -441,6 +442,10 @@ public:
                     next = now;
             }
         }
+        // Headless, the picture of the last frame is still there when a
+        // script ends the run before --frames does.
+        if (options_.headless && !shot && frame > 0 && !options_.screenshot.empty())
+            renderer_->saveScreenshot(options_.screenshot);
         if (options_.stats) {
             std::printf("%s\n", stats_.report().c_str());
             std::fflush(stdout);
