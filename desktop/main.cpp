@@ -86,6 +86,15 @@ bool parseCount(const char* text, long& out)
     return true;
 }
 
+// 0 to 100.
+bool parsePercent(const char* text, std::optional<int>& out)
+{
+    long n = 0;
+    if (!parseCount(text, n) || n > 100) return false;
+    out = int(n);
+    return true;
+}
+
 // "YYYYMMDDHHMMSS" as a local time (seconds since the epoch): 14 digits that
 // name a real moment (no 31 February, no hour 24).
 bool parseClock(const char* text, int64_t& out)
@@ -244,19 +253,9 @@ const std::vector<Flag>& flags()
          [](Options& o, const char*) { return o.stats = true; }},
         {"--music-volume", "N",
          "music volume, 0 to 100, times the game's music switch (kept in settings.ini)",
-         [](Options& o, const char* v) {
-             long n = 0;
-             if (!parseCount(v, n) || n > 100) return false;
-             o.musicVolume = int(n);
-             return true;
-         }},
+         [](Options& o, const char* v) { return parsePercent(v, o.musicVolume); }},
         {"--effects-volume", "N", "sound effects volume, 0 to 100, as --music-volume",
-         [](Options& o, const char* v) {
-             long n = 0;
-             if (!parseCount(v, n) || n > 100) return false;
-             o.effectsVolume = int(n);
-             return true;
-         }},
+         [](Options& o, const char* v) { return parsePercent(v, o.effectsVolume); }},
         {"--check-config", "FILE", "check a configuration file the way the game reads it, then exit",
          [](Options& o, const char* v) {
              o.checkConfig = v;
@@ -423,7 +422,8 @@ public:
             if (drawn || (idle && options_.headless)) ++frame;
             const bool last = options_.frames >= 0 && frame >= options_.frames;
             if (drawn) {
-                if (last && !options_.screenshot.empty()) shot = renderer_->saveScreenshot(options_.screenshot);
+                if (last && !options_.screenshot.empty())
+                    shot = renderer_->saveScreenshot(options_.screenshot);
                 renderer_->present();
                 if (options_.stats) {
                     stats_.add(double(SDL_GetPerformanceCounter() - workStart) / double(freq),

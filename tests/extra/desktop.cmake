@@ -6,7 +6,8 @@ if(TARGET keepfire)
   set_tests_properties(keepfire_help PROPERTIES PASS_REGULAR_EXPRESSION "usage: keepfire.*--screenshot FILE.*--autoplay.*--grant coins=N,crystals=N,item=ID:COUNT.*scenes \\(--scene NAME\\):.*game .*gallery .*dialogs-signin .*upgrade ")
   foreach(args "--bogus" "--frames" "--frames;x" "--frames;-3" "--frames;0" "--scene;no-such-scene"
                "--grant;coins=x" "--grant;coins=-1" "--grant;item=5" "--grant;item=5:0" "--grant;gems=3"
-               "--clock;2024061512" "--clock;20240231120000" "--clock;20240615240000" "--clock;2024061512000x")
+               "--clock;2024061512" "--clock;20240231120000" "--clock;20240615240000" "--clock;2024061512000x"
+               "--seed;-1" "--seed;x" "--seed;2147483648" "--music-volume;101" "--effects-volume;-5" "--input")
     string(REPLACE ";" "_" name "${args}")
     string(REGEX REPLACE "[^A-Za-z0-9_]" "" name "${name}")
     add_test(NAME keepfire_wrong_flag_exits_2_${name}
