@@ -1,5 +1,6 @@
 #include "engine/render/LabelBMFont.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -57,6 +58,10 @@ BMFont parseBMFont(std::string_view text, const std::string& fileName)
 {
     BMFont font;
     bool haveCommon = false;
+    // What the file announces, against what it holds: a file cut short (or
+    // with broken lines) has fewer.
+    float pagesAnnounced = -1, charsAnnounced = -1, kerningsAnnounced = -1;
+    size_t charsRead = 0, kerningsRead = 0, brokenLines = 0;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t nl = text.find('\n', pos);
@@ -67,29 +72,56 @@ BMFont parseBMFont(std::string_view text, const std::string& fileName)
         auto pairs = readPairs(sp == std::string_view::npos ? std::string_view() : line.substr(sp));
         if (tag == "common") {
             haveCommon = number(pairs, "lineHeight", font.lineHeight);
+            number(pairs, "pages", pagesAnnounced);
         } else if (tag == "page") {
             float id;
-            if (number(pairs, "id", id) && pairs.count("file")) font.pages[int(id)] = pairs["file"];
+            if (number(pairs, "id", id) && pairs.count("file"))
+                font.pages[int(id)] = pairs["file"];
+            else
+                ++brokenLines;
+        } else if (tag == "chars") {
+            number(pairs, "count", charsAnnounced);
+        } else if (tag == "kernings") {
+            number(pairs, "count", kerningsAnnounced);
         } else if (tag == "char") {
             float id, x, y, w, h, xo = 0, yo = 0, xa = 0, page = 0;
             if (!number(pairs, "id", id) || !number(pairs, "x", x) || !number(pairs, "y", y) ||
-                !number(pairs, "width", w) || !number(pairs, "height", h))
+                !number(pairs, "width", w) || !number(pairs, "height", h) || !number(pairs, "xadvance", xa)) {
+                ++brokenLines;
                 continue;
+            }
+            ++charsRead;
             number(pairs, "xoffset", xo);
             number(pairs, "yoffset", yo);
-            number(pairs, "xadvance", xa);
             number(pairs, "page", page);
             font.glyphs[int32_t(id)] = {Rect(x, y, w, h), xo, yo, xa, int(page)};
         } else if (tag == "kerning") {
             float a, b, amount;
-            if (number(pairs, "first", a) && number(pairs, "second", b) && number(pairs, "amount", amount))
+            if (number(pairs, "first", a) && number(pairs, "second", b) && number(pairs, "amount", amount)) {
                 font.kerning[{int32_t(a), int32_t(b)}] = amount;
+                ++kerningsRead;
+            } else {
+                ++brokenLines;
+            }
         }
     }
     if (!haveCommon || font.pages.empty()) {
         kf::log("malformed bitmap font \"%s\"", fileName.c_str());
         return BMFont{};
     }
+    // Damaged but readable: the characters it has are shown, and the damage
+    // is said once, when the font is loaded.
+    bool shortPages = pagesAnnounced >= 0 && float(font.pages.size()) < pagesAnnounced;
+    bool shortChars = charsAnnounced >= 0 && float(charsRead) < charsAnnounced;
+    bool shortKernings = kerningsAnnounced >= 0 && float(kerningsRead) < kerningsAnnounced;
+    if (shortPages || shortChars || shortKernings || brokenLines > 0)
+        kf::log(
+            "damaged bitmap font \"%s\": %zu of %.0f characters, %zu of %.0f kerning pairs, %zu of %.0f "
+            "pages, "
+            "%zu broken lines",
+            fileName.c_str(), charsRead, std::max(charsAnnounced, 0.0f), kerningsRead,
+            std::max(kerningsAnnounced, 0.0f), font.pages.size(), std::max(pagesAnnounced, 0.0f),
+            brokenLines);
     font.ok = true;
     return font;
 }

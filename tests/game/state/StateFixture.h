@@ -35,7 +35,6 @@ protected:
     {
         kf::setLogSink(previousSink_);
         kf::WallClock::reset();
-        Data::setQuestClock(nullptr);
         Data::resetForTests();
         iniHelper::resetForTests();
         iniHelper::setConfigFileName("globalconfig.qel");
@@ -50,8 +49,11 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
     }
 
+    // Waits for the background writer first, so what the game asked to be
+    // written is there.
     static std::string readFile(const std::string& path)
     {
+        iniHelper::flushWrites();
         std::ifstream in(path, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
