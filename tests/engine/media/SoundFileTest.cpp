@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "engine/media/Audio.h"
 #include "engine/platform/FileUtils.h"
@@ -12,12 +11,10 @@
 
 namespace {
 
+// The whole file ("" when it cannot be read).
 std::string fileBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return kf::FileUtils::getInstance()->getFileData(path);
 }
 
 std::string generated(const std::string& name)

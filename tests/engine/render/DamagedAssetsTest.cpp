@@ -5,8 +5,6 @@
 #include <SDL_image.h>
 
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 
 #include "engine/render/LabelBMFont.h"
 #include "tests/engine/render/RenderFixture.h"
@@ -14,12 +12,10 @@
 namespace kf::test {
 namespace {
 
+// The whole file ("" when it cannot be read).
 std::string fileBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return kf::FileUtils::getInstance()->getFileData(path);
 }
 
 uint32_t crc32(const std::string& bytes)
@@ -126,19 +122,25 @@ TEST_F(DamagedAssets, HugeOrUnreadablePicturesBecomeTheLoggedPlaceholder)
     writeFile("bomb.jpg", jpegClaiming(65000, 65000));
     writeFile("notes.png", "GIF89a: not what the name says");
     writeSolid("fine.png", 8, 8, {0, 255, 0, 255});
-    for (const char* name : {"bomb.png", "wide.png", "bomb.jpg", "notes.png"}) {
+    struct Case {
+        const char* name;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"bomb.png", "refused: its header says 60000 x 60000 pixels (at most 8192 on a side)"},
+        {"wide.png", "refused: its header says 8193 x 1 pixels"},
+        {"bomb.jpg", "refused: its header says 65000 x 65000 pixels"},
+        {"notes.png", "not a PNG, JPEG or BMP file with a whole header"},
+    };
+    for (const auto& c : cases) {
         clearLog();
-        Ref<Texture> t = TextureCache::getInstance()->addImage(name);
-        ASSERT_TRUE(t) << name;
-        EXPECT_TRUE(t->isPlaceholder()) << name;
-        EXPECT_EQ(t->getPixelsWide(), TextureCache::kPlaceholderSize) << name;
-        EXPECT_TRUE(logContains(std::string("picture not found: \"") + name)) << name;
+        Ref<Texture> t = TextureCache::getInstance()->addImage(c.name);
+        ASSERT_TRUE(t) << c.name;
+        EXPECT_TRUE(t->isPlaceholder()) << c.name;
+        EXPECT_EQ(t->getPixelsWide(), TextureCache::kPlaceholderSize) << c.name;
+        EXPECT_TRUE(logContains(c.why)) << c.name;
+        EXPECT_TRUE(logContains(std::string("picture not found: \"") + c.name)) << c.name;
     }
-    EXPECT_TRUE(logContains("cannot decode picture"));
-    clearLog();
-    TextureCache::getInstance()->removeAll();
-    TextureCache::getInstance()->addImage("bomb.png");
-    EXPECT_TRUE(logContains("its header says 60000 x 60000 pixels (at most 8192 on a side)"));
     Ref<Texture> fine = TextureCache::getInstance()->addImage("fine.png");
     EXPECT_FALSE(fine->isPlaceholder());
     EXPECT_EQ(fine->getPixelsWide(), 8);

@@ -331,10 +331,7 @@ TEST_F(ReportQueue, DamagedEntriesAreDroppedAtLoad)
     std::string text =
         "good1;" + bad[0] + ";good2;" + bad[1] + ";good3;" + bad[2] + ";good4;" + bad[3] + ";good5";
     writeFile(dataPath("query.qel"), text);
-    Data::resetForTests();
-    iniHelper::resetForTests();
-    logLines_.clear();
-    d_ = load();
+    d_ = reload();
     EXPECT_TRUE(logged("query.qel: 4 damaged reports dropped"));
     EXPECT_EQ(d_->queriesInFlight, 5);
     ASSERT_TRUE(pumpUntilAnswered());
@@ -358,10 +355,7 @@ TEST_F(ReportQueue, OversizedStoreKeepsItsNewestReports)
         text += (text.empty() ? "" : ";") + std::string(entry);
     }
     writeFile(dataPath("query.qel"), text);
-    Data::resetForTests();
-    iniHelper::resetForTests();
-    logLines_.clear();
-    d_ = load();
+    d_ = reload();
     EXPECT_TRUE(logged("query.qel has more than 8388608 bytes: only its newest reports are read"));
     ASSERT_EQ(d_->pendingQueries.size(), Data::kMaxPendingQueries);
     char newest[32];

@@ -67,14 +67,23 @@ protected:
         return text;
     }
 
-    // Forgets the game state and loads again, as a new process would.
+    // A fresh load, with the messages shown so far forgotten.
     Data* reload()
     {
-        Data::resetForTests();
-        iniHelper::resetForTests();
-        logLines_.clear();
         shown_.clear();
-        return load();
+        return StateFixture::reload();
+    }
+
+    // The record that the damage tests damage: stage 13, coins 4000, tower 1
+    // at level 3, a scroll in bag slot 0.
+    std::string newerRecord()
+    {
+        return recordWith([](Data& d) {
+            d.stage = 13;
+            d.coins = 4000;
+            d.towerLevels[1] = 3;
+            d.bag[0] = {101, 2};
+        });
     }
 
     size_t loggedCount(const std::string& part) const
@@ -160,12 +169,7 @@ TEST_F(RecordRecovery, DamagedRecordUsesTheWholeBackupAndNeverCopiesTheDamage)
         d.stage = 12;
         d.coins = 3000;
     });
-    const std::string newer = recordWith([](Data& d) {
-        d.stage = 13;
-        d.coins = 4000;
-        d.towerLevels[1] = 3;
-        d.bag[0] = {101, 2};
-    });
+    const std::string newer = newerRecord();
     for (const auto& c : damages()) {
         std::string damaged = c.damage(newer);
         ASSERT_NE(damaged, newer) << c.what;
@@ -191,12 +195,7 @@ TEST_F(RecordRecovery, DamagedRecordUsesTheWholeBackupAndNeverCopiesTheDamage)
 
 TEST_F(RecordRecovery, DamagedRecordWithoutBackupKeepsWhatIsWholeAndDefaultsTheRest)
 {
-    const std::string newer = recordWith([](Data& d) {
-        d.stage = 13;
-        d.coins = 4000;
-        d.towerLevels[1] = 3;
-        d.bag[0] = {101, 2};
-    });
+    const std::string newer = newerRecord();
     for (const auto& c : damages()) {
         std::string damaged = c.damage(newer);
         std::filesystem::remove_all(dir_ + "/data");
@@ -436,17 +435,13 @@ TEST_F(RecordRecovery, TwoProcessesOneLock)
     int ready[2], stop[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(stop), 0);
-    fflush(nullptr);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        kf::setLogSink([](const std::string&) {});
+    pid_t child = forkChild([&] {
         Data* cd = load();
         char c = cd->savingOff() ? 'n' : 'y';
-        if (write(ready[1], &c, 1) != 1) _exit(1);
-        if (read(stop[0], &c, 1) < 0) _exit(1);
-        _exit(0);
-    }
+        if (write(ready[1], &c, 1) != 1) return;
+        if (read(stop[0], &c, 1) < 0) return;  // holds the lock until told to go
+    });
+    ASSERT_GE(child, 0);
     pollfd p{ready[0], POLLIN, 0};
     ASSERT_EQ(poll(&p, 1, 20000), 1) << "the first process did not start";
     char first = 0;

@@ -273,11 +273,7 @@ TEST_F(SaveRecord, KilledWhileSavingLeavesOldOrNewRecord)
     int killedWithTemporary = 0;
     auto start = std::chrono::steady_clock::now();
     for (int round = 0; round < kRounds; ++round) {
-        fflush(nullptr);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            kf::setLogSink([](const std::string&) {});
+        pid_t child = forkChild([this] {
             Data* cd = load();
             for (unsigned i = 0;; ++i) {
                 bool b = i % 2 == 0;
@@ -285,7 +281,8 @@ TEST_F(SaveRecord, KilledWhileSavingLeavesOldOrNewRecord)
                 cd->savedReservedText2 = b ? std::string(20000, 'x') : std::string();
                 cd->M2F();
             }
-        }
+        });
+        ASSERT_GE(child, 0);
         usleep(static_cast<useconds_t>(lrand48() % 8000));
         kill(child, SIGKILL);
         int status = 0;

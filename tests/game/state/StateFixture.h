@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,6 +68,30 @@ protected:
     {
         iniHelper::getInstance();
         return Data::getInstance();
+    }
+
+    // Forgets the game state and loads again, as a new process would; the
+    // captured log starts empty.
+    Data* reload()
+    {
+        Data::resetForTests();
+        iniHelper::resetForTests();
+        logLines_.clear();
+        return load();
+    }
+
+    // Runs `body` in a child process with the log silenced; the child ends
+    // when `body` returns. The parent gets the child's id.
+    static pid_t forkChild(const std::function<void()>& body)
+    {
+        fflush(nullptr);
+        pid_t child = fork();
+        if (child == 0) {
+            kf::setLogSink([](const std::string&) {});
+            body();
+            _exit(0);
+        }
+        return child;
     }
 
     bool logged(const std::string& part) const
