@@ -240,6 +240,20 @@ std::string iniHelper::readDataFromFile(const std::string& name)
     return fixString(r.data);
 }
 
+std::string iniHelper::readSaveDataFromFile(const std::string& name)
+{
+    std::string path = kf::FileUtils::getInstance()->getWritablePath() + name;
+    kf::FileRead r = kf::FileUtils::readFileLimited(path, kMaxStoreBytes);
+    if (r.status == kf::FileRead::Status::TooLarge)
+        kf::log("%s has more than %zu bytes: not read", name.c_str(), kMaxStoreBytes);
+    if (r.status == kf::FileRead::Status::Unreadable)
+        kf::log("%s cannot be read: %s", name.c_str(), r.error.c_str());
+    if (!r.ok()) return {};
+    std::string text = fixString(r.data);
+    kf::log("has read content = %s", logExcerpt(text).c_str());
+    return text;
+}
+
 bool iniHelper::writeDataToFile(const std::string& name, const std::string& text)
 {
     std::string path = kf::FileUtils::getInstance()->getWritablePath() + name;

@@ -59,6 +59,10 @@ public:
     // The cleaned contents of an asset ("" when missing or larger than the
     // configuration's bound, with a log line).
     std::string readDataFromFile(const std::string& name);
+    // The cleaned contents of a file in the writable directory, "" when it is
+    // missing, cannot be read or is larger than 8 MiB (logged). The loaders
+    // of the save record and the report store read with their own fallbacks.
+    std::string readSaveDataFromFile(const std::string& name);
     // Replaces the file in the writable directory with text: a temporary
     // file in the same folder, flushed to disk and renamed over it, so a crash
     // leaves the old or the new content. False when the write failed (the

@@ -166,6 +166,21 @@ TEST_F(DamagedAssets, BitmapFontCutShortIsLoggedAndShowsWhatItHas)
     EXPECT_TRUE(logContains("of 19 characters"));
     EXPECT_TRUE(logContains("1 broken lines"));
     EXPECT_GT(cut->getContentSize().width, 0);  // '0' comes early in the file
+
+    // Numbers past their type are broken lines, never converted.
+    clearLog();
+    BMFont odd = parseBMFont(
+        "common lineHeight=20 pages=1\npage id=0 file=\"a.png\"\n"
+        "page id=99999999999 file=\"b.png\"\n"
+        "char id=49 x=0 y=0 width=1e999 height=5 xadvance=3\n"
+        "char id=50 x=0 y=0 width=4 height=5 xadvance=3 page=1e30\n"
+        "kerning first=49 second=4294967296 amount=1\n",
+        "odd.fnt");
+    EXPECT_TRUE(odd.ok);
+    EXPECT_EQ(odd.pages.size(), 1u);
+    EXPECT_EQ(odd.glyphs.size(), 1u);
+    EXPECT_TRUE(odd.kerning.empty());
+    EXPECT_TRUE(logContains("damaged bitmap font \"odd.fnt\""));
 }
 
 }  // namespace kf::test

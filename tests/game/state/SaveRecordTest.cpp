@@ -305,3 +305,19 @@ TEST_F(SaveRecord, KilledWhileSavingLeavesOldOrNewRecord)
     EXPECT_FALSE(logged("rec.qel is damaged"));
     EXPECT_EQ(temporaries(), 0);
 }
+
+TEST_F(SaveRecord, WritableFilesReadCleanedAndBounded)
+{
+    iniHelper* ini = iniHelper::getInstance();
+    writeFile(dataPath("notes.qel"),
+              "\xEF\xBB\xBF"
+              "a;\r\nb");
+    EXPECT_EQ(ini->readSaveDataFromFile("notes.qel"), "a;b");
+    EXPECT_EQ(ini->readSaveDataFromFile("missing.qel"), "");
+    std::filesystem::create_directories(dataPath("folder.qel"));
+    EXPECT_EQ(ini->readSaveDataFromFile("folder.qel"), "");
+    EXPECT_TRUE(logged("folder.qel cannot be read"));
+    writeFile(dataPath("big.qel"), std::string((8u << 20) + 1, 'x'));
+    EXPECT_EQ(ini->readSaveDataFromFile("big.qel"), "");
+    EXPECT_TRUE(logged("big.qel has more than 8388608 bytes: not read"));
+}
