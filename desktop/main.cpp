@@ -489,14 +489,22 @@ int main(int argc, char** argv)
         files->setWritablePath(pref);
         SDL_free(pref);
     }
-    // The game cannot run without its configuration: say so and stop.
-    if (std::string problem = configStartupProblem("globalconfig.qel"); !problem.empty()) {
+    // Says why the program cannot run (printed, and shown when there is a
+    // window to show it in) and stops.
+    auto refuse = [&options](const std::string& problem) {
         std::fprintf(stderr, "keepfire: %s\n", problem.c_str());
         if (!options.headless)
             SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Keepfire", problem.c_str(), nullptr);
         SDL_Quit();
         return 1;
-    }
+    };
+    // The game cannot run without its configuration.
+    if (std::string problem = configStartupProblem("globalconfig.qel"); !problem.empty())
+        return refuse(problem);
+    // One game at a time on a data directory: a second one would write over
+    // what the first saves.
+    if (std::string busy; iniHelper::lockDataDirectory(&busy) == iniHelper::DataLock::Busy)
+        return refuse(busy + ": close it before starting another one.");
     httpHelper::setServiceUrl(options.service);
     DesktopPlatform::Options platform;
     platform.dataDir = files->getWritablePath();
@@ -564,6 +572,7 @@ int main(int argc, char** argv)
         director->reset();
         director->setRenderer(nullptr);
     }
+    iniHelper::flushWrites();  // the report store may still be on its way to disk
     kf::Audio::getInstance()->shutdown();
     SDL_Quit();
     return status;

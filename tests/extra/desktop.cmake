@@ -1,5 +1,7 @@
 # The desktop program's command line: help, wrong flags (exit code 2 with a
-# message naming the flag) and a headless run that writes a screenshot.
+# message naming the flag) and a headless run that writes a screenshot. Each
+# run that gets as far as the game has a data directory of its own: one
+# program at a time may use a data directory.
 if(TARGET keepfire)
   set(kf_desktop_data ${CMAKE_BINARY_DIR}/desktop-test-data)
   add_test(NAME keepfire_help COMMAND keepfire --help)
@@ -10,7 +12,7 @@ if(TARGET keepfire)
     string(REPLACE ";" "_" name "${args}")
     string(REGEX REPLACE "[^A-Za-z0-9_]" "" name "${name}")
     add_test(NAME keepfire_wrong_flag_exits_2_${name}
-             COMMAND sh -c "\"$0\" \"$@\" 2>&1; echo \"exit code $?\"" $<TARGET_FILE:keepfire> --headless --data-dir ${kf_desktop_data} ${args})
+             COMMAND sh -c "\"$0\" \"$@\" 2>&1; echo \"exit code $?\"" $<TARGET_FILE:keepfire> --headless --data-dir ${kf_desktop_data}-flags ${args})
     # The message first, then the exit code the shell saw.
     set_tests_properties(keepfire_wrong_flag_exits_2_${name} PROPERTIES
       ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
@@ -18,7 +20,7 @@ if(TARGET keepfire)
   endforeach()
   add_test(NAME keepfire_headless_gallery_screenshot
            COMMAND sh -c "rm -f \"$1\" && \"$0\" --headless --scene gallery --frames 120 --screenshot \"$1\" --data-dir \"$2\" && od -An -tx1 -N24 \"$1\" | tr -d ' \\n'"
-                   $<TARGET_FILE:keepfire> ${CMAKE_BINARY_DIR}/gallery-screenshot.png ${kf_desktop_data})
+                   $<TARGET_FILE:keepfire> ${CMAKE_BINARY_DIR}/gallery-screenshot.png ${kf_desktop_data}-gallery)
   # A PNG (its signature) whose header says 800 x 480: the design area. The
   # header is printed only when the run succeeded.
   set_tests_properties(keepfire_headless_gallery_screenshot PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
