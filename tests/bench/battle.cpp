@@ -35,6 +35,7 @@
 #include "engine/media/Audio.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SoftRaster.h"
 #include "engine/render/SpriteFrame.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Director.h"
@@ -76,6 +77,13 @@ void loadGameOnce()
     loaded = true;
     // Sound as a player has it (decoding and mixing), without a device.
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // KF_RASTER_PATH=plain|sse2|avx2 draws with that row code (to compare).
+    if (const char* path = std::getenv("KF_RASTER_PATH")) {
+        const std::string p = path;
+        kf::raster::setPath(p == "plain" ? kf::raster::Path::Plain
+                            : p == "sse2" ? kf::raster::Path::Sse2
+                                          : kf::raster::Path::Avx2);
+    }
     kf::setLogSink([](const std::string&) {});
     auto* files = kf::FileUtils::getInstance();
     files->setSearchPaths({KF_GENERATED_ASSETS, KF_SOURCE_ASSETS});
