@@ -2,7 +2,9 @@
 // target with --headless) running the engine's frame loop, with the mouse as
 // the one finger and Escape/Backspace as the back key.
 #include <SDL.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -49,6 +51,8 @@ struct Options {
     std::string service = "http://127.0.0.1:8088/";
     std::string nickName;  // empty: the login name
     std::string checkConfig;  // --check-config FILE: check it and exit
+    kf::RendererBackend renderer = kf::RendererBackend::Auto;
+    bool stats = false;
     bool help = false;
 };
 
@@ -110,6 +114,10 @@ const std::vector<Flag>& flags()
          [](Options& o, const char* v) { o.nickName = v; return *v != '\0'; }},
         {"--check-config", "FILE", "check a configuration file the way the game reads it, then exit",
          [](Options& o, const char* v) { o.checkConfig = v; return *v != '\0'; }},
+        {"--renderer", "KIND", "how the window is drawn: auto (default), gpu or software",
+         [](Options& o, const char* v) { return kf::Renderer::parseBackend(v, o.renderer); }},
+        {"--stats", nullptr, "at exit, print the frames' work, the CPU time and the peak memory",
+         [](Options& o, const char*) { return o.stats = true; }},
         {"--help", nullptr, "show this help", [](Options& o, const char*) { return o.help = true; }},
     };
     return table;
@@ -173,6 +181,39 @@ void registerScenes()
     registerSandboxScene();
 }
 
+// --stats: the time each frame's step took (updates, timers, drawing; not
+// showing it or waiting), and at the end the process's CPU time and peak
+// memory.
+class FrameStats {
+public:
+    void add(double seconds) { frames_.push_back(seconds); }
+    void print(kf::RendererBackend backend) const
+    {
+        std::vector<double> sorted = frames_;
+        std::sort(sorted.begin(), sorted.end());
+        auto ms = [&](double q) {
+            return sorted.empty() ? 0.0 : 1000 * sorted[size_t(q * double(sorted.size() - 1))];
+        };
+        size_t slowest = 0;
+        for (size_t i = 0; i < frames_.size(); ++i)
+            if (frames_[i] > frames_[slowest]) slowest = i;
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        const char* names[] = {"auto", "gpu", "software"};
+        std::printf(
+            "stats: renderer %s, %zu frames; frame work ms: median %.3f, p99 %.3f, max %.3f (frame %zu); "
+            "cpu %.2f s; peak memory %ld kB\n",
+            names[int(backend)], frames_.size(), ms(0.5), ms(0.99), ms(1.0), slowest + 1, cpu,
+            usage.ru_maxrss);
+        std::fflush(stdout);
+    }
+
+private:
+    std::vector<double> frames_;
+};
+
 // The window, its renderer and the mapping of mouse and keys to the engine.
 class Host {
 public:
@@ -197,7 +238,7 @@ public:
                 return false;
             }
             SDL_SetWindowMinimumSize(window_, kDesignWidth / 4, kDesignHeight / 4);
-            renderer_ = kf::Renderer::createForWindow(window_);
+            renderer_ = kf::Renderer::createForWindow(window_, options_.renderer);
         }
         if (!renderer_) {
             std::fprintf(stderr, "keepfire: cannot create a renderer: %s\n", SDL_GetError());
@@ -223,7 +264,9 @@ public:
             while (SDL_PollEvent(&e)) handle(e);
             if (quit_ || background_) continue;
 
+            const Uint64 workStart = SDL_GetPerformanceCounter();
             director->stepFrame();
+            if (options_.stats) stats_.add(double(SDL_GetPerformanceCounter() - workStart) / double(freq));
             ++frame;
             bool last = options_.frames >= 0 && frame >= options_.frames;
             if (last && !options_.screenshot.empty()) renderer_->saveScreenshot(options_.screenshot);
@@ -239,6 +282,7 @@ public:
                     next = now;
             }
         }
+        if (options_.stats) stats_.print(renderer_->backend());
     }
 
 private:
@@ -347,6 +391,7 @@ private:
     }
 
     Options options_;
+    FrameStats stats_;
     AppDelegate* app_ = nullptr;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<kf::Renderer> renderer_;

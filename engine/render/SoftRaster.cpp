@@ -120,6 +120,13 @@ inline uint32_t texelAt(const Source& src, int32_t fu, int32_t fv, bool clamp)
     return src.pixels[ty * src.pitch + tx];
 }
 
+// Where a texel lies, clamped into the texture (for fetching ahead only).
+inline int texelIndex(const Source& src, int32_t fu, int32_t fv)
+{
+    const int tx = std::clamp(fu >> 16, 0, src.width - 1), ty = std::clamp(fv >> 16, 0, src.height - 1);
+    return ty * src.pitch + tx;
+}
+
 template <Tint Mode>
 inline uint32_t tint(uint32_t t, uint32_t colour)
 {
@@ -332,6 +339,9 @@ KF_AVX2 void texturedRow(uint32_t* out, int n, const Source& src, int32_t fu, in
             ty = _mm256_min_epi32(_mm256_max_epi32(ty, _mm256_setzero_si256()), maxY);
         }
         const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(ty, pitch), tx);
+        // The texels two steps on, asked for early.
+        __builtin_prefetch(
+            &src.pixels[texelIndex(src, stepFixed(fu, su, i + 16), stepFixed(fv, sv, i + 16))]);
         __m256i t = _mm256_i32gather_epi32(base, index, 4);
         if constexpr (Mode != Tint::None) t = modulate(t, c16);
         blendStore(out + i, t);
