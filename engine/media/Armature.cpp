@@ -281,30 +281,30 @@ Sprite* Armature::getBoneSprite(const std::string& bone) const
     return i < 0 ? nullptr : bones_[static_cast<size_t>(i)].sprite.get();
 }
 
-Transform Armature::getBoneTransform(const std::string& bone) const
-{
-    int i = data_->boneIndex(bone);
-    return i < 0 ? Transform() : bones_[static_cast<size_t>(i)].world;
-}
 
 // ---------------------------------------------------------------------------
 // The shared pose cache
 
-// One pose of one bone, as applyPose leaves it.
+// One pose of one bone.
 struct PosedBone {
     Transform world;
-    Transform displayMatrix;
+    Transform displayMatrix;  // world times the shown display's skin
     int display = -1;
     int z = 0;
     Color4B color;
 };
 
 // A pose: the movement (null: the setup pose) and the frame's bits are the
-// key; its bones lie in the cache's one array.
+// key; its bones lie in the cache's one array. `generation` counts the
+// poses the entry has held, so an armature can tell its pose is still there.
+// `look` names the displays, z and colours of all bones together (poses
+// that differ only in where the bones are share it; -1: not named).
 struct PoseEntry {
     const MovementData* movement = nullptr;
     PosedBone* bones = nullptr;
     uint32_t frameBits = 0;
+    uint32_t generation = 0;
+    int look = -1;
     bool used = false;
     bool boxKnown = false;
     Rect box;
@@ -318,13 +318,23 @@ struct PoseEntry {
 // recently. Made when the first armature of the data is posed.
 struct PoseCache {
     static constexpr size_t kSets = 256;
-    explicit PoseCache(size_t boneCount) : entries(2 * kSets), bones(2 * kSets * boneCount), recent(kSets, 0)
+    static constexpr size_t kMaxLooks = 512;
+    explicit PoseCache(size_t boneCount)
+        : boneCount(boneCount), entries(2 * kSets), bones(2 * kSets * boneCount), recent(kSets, 0)
     {
         for (size_t i = 0; i < entries.size(); ++i) entries[i].bones = bones.data() + i * boneCount;
     }
+    size_t boneCount;
     std::vector<PoseEntry> entries;
     std::vector<PosedBone> bones;
     std::vector<uint8_t> recent;  // way used last, per set
+    // The looks seen so far, each boneCount (display, z, colour) triples.
+    struct Look {
+        int display, z;
+        Color4B color;
+        bool operator==(const Look&) const = default;
+    };
+    std::vector<std::vector<Look>> looks;
 
     // The entry holding the pose, or (hit false) the one to fill with it.
     PoseEntry& find(const MovementData* mov, uint32_t bits, const ArmatureData& data, bool& hit)
@@ -344,6 +354,18 @@ struct PoseCache {
         recent[set] = uint8_t(way);
         hit = false;
         return entries[2 * set + way];
+    }
+
+    // The name of the entry's look (-1 once there are too many to name).
+    int lookOf(const PoseEntry& e)
+    {
+        std::vector<Look> look(boneCount);
+        for (size_t i = 0; i < boneCount; ++i) look[i] = {e.bones[i].display, e.bones[i].z, e.bones[i].color};
+        for (size_t i = 0; i < looks.size(); ++i)
+            if (looks[i] == look) return int(i);
+        if (looks.size() >= kMaxLooks) return -1;
+        looks.push_back(std::move(look));
+        return int(looks.size() - 1);
     }
 };
 
@@ -410,54 +432,62 @@ void Armature::applyPose()
     static std::unordered_set<std::string> reportedMissing;
 
     if (!data_->poseCache) data_->poseCache = std::make_shared<PoseCache>(bones_.size());
+    PoseCache& cache = *data_->poseCache;
     bool hit = false;
-    PoseEntry& entry = data_->poseCache->find(mov, bits, *data_, hit);
+    PoseEntry& entry = cache.find(mov, bits, *data_, hit);
     if (!hit) {
         computePose(mov, frame, entry.bones);
         entry.movement = mov;
         entry.frameBits = bits;
         entry.used = true;
         entry.boxKnown = false;
+        ++entry.generation;
+        entry.look = cache.lookOf(entry);
     }
     bool zChanged = !posed_;
     posed_ = true;
 
-    for (int idx : data_->boneOrder) {
-        const PosedBone& pb = entry.bones[idx];
-        Bone& b = bones_[static_cast<size_t>(idx)];
-        b.world = pb.world;
-        if (b.z != pb.z) zChanged = true;
-        b.z = pb.z;
-        if (pb.display != b.display) {
-            const BoneData& bd = data_->bones[static_cast<size_t>(idx)];
-            b.display = pb.display;
-            SpriteFrame* f = nullptr;
-            if (b.display >= 0) {
-                const DisplayData& dd = bd.displays[static_cast<size_t>(b.display)];
-                b.skin = dd.skin.matrix();
-                f = SpriteFrameCache::getInstance()->getSpriteFrame(dd.frameName);
-                if (!f && reportedMissing.insert(dd.frameName).second)
-                    kf::log("armature %s: no sprite frame %s", data_->name.c_str(), dd.frameName.c_str());
+    // Displays, z and colours: only when the look changes (mostly only the
+    // bones' places do).
+    if (entry.look < 0 || entry.look != look_) {
+        for (int idx : data_->boneOrder) {
+            const PosedBone& pb = entry.bones[idx];
+            Bone& b = bones_[static_cast<size_t>(idx)];
+            if (b.z != pb.z) zChanged = true;
+            b.z = pb.z;
+            if (pb.display != b.display) {
+                const BoneData& bd = data_->bones[static_cast<size_t>(idx)];
+                b.display = pb.display;
+                SpriteFrame* f = nullptr;
+                if (b.display >= 0) {
+                    const DisplayData& dd = bd.displays[static_cast<size_t>(b.display)];
+                    b.skin = dd.skin.matrix();
+                    f = SpriteFrameCache::getInstance()->getSpriteFrame(dd.frameName);
+                    if (!f && reportedMissing.insert(dd.frameName).second)
+                        kf::log("armature %s: no sprite frame %s", data_->name.c_str(), dd.frameName.c_str());
+                }
+                if (f) b.sprite->setDisplayFrame(f);
+                b.shown = f != nullptr;
+                b.sprite->setVisible(b.shown);
             }
-            if (f) b.sprite->setDisplayFrame(f);
-            b.shown = f != nullptr;
-            b.sprite->setVisible(b.shown);
+            // The bone sprites are the armature's own: only the pose sets
+            // their colour and opacity.
+            if (!(pb.color == b.color)) {
+                b.color = pb.color;
+                Sprite* sprite = b.sprite.get();
+                Color3B rgb{pb.color.r, pb.color.g, pb.color.b};
+                if (!(sprite->getColor() == rgb)) sprite->setColor(rgb);
+                if (sprite->getOpacity() != pb.color.a) sprite->setOpacity(pb.color.a);
+            }
         }
-        if (b.display >= 0) b.displayMatrix = pb.displayMatrix;
-        // The bone sprites are the armature's own: only the pose sets their
-        // colour and opacity.
-        if (!(pb.color == b.color)) {
-            b.color = pb.color;
-            Sprite* sprite = b.sprite.get();
-            Color3B rgb{pb.color.r, pb.color.g, pb.color.b};
-            if (!(sprite->getColor() == rgb)) sprite->setColor(rgb);
-            if (sprite->getOpacity() != pb.color.a) sprite->setOpacity(pb.color.a);
-        }
+        look_ = entry.look;
     }
-    // The box waits until someone asks for it.
+    // The bones' matrices stay in the entry; the box waits until asked for.
     poseEntry_ = &entry;
+    poseGeneration_ = entry.generation;
     poseMovement_ = mov;
-    poseFrameBits_ = bits;
+    poseFrame_ = frame;
+    ownPoseValid_ = false;
     markContentSizeStale();
 
     // Draw order: by z, equal z in bone order (a stable sort of the bones).
@@ -481,21 +511,44 @@ void Armature::applyPose()
     }
 }
 
+Transform Armature::getBoneTransform(const std::string& bone) const
+{
+    int i = data_->boneIndex(bone);
+    return i < 0 ? Transform() : pose()[i].world;
+}
+
+const PosedBone* Armature::pose() const
+{
+    if (poseEntry_ && poseEntry_->generation == poseGeneration_) return poseEntry_->bones;
+    // The entry has taken another pose since (or none was made): work this
+    // one out again for this armature alone; the same operations give the
+    // same bits.
+    auto* self = const_cast<Armature*>(this);
+    if (!ownPoseValid_) {
+        self->ownPose_.resize(bones_.size());
+        self->computePose(poseMovement_, poseFrame_, self->ownPose_.data());
+        self->ownPoseValid_ = true;
+    }
+    return ownPose_.data();
+}
+
 void Armature::refreshContentSize()
 {
     contentSizeStale_ = false;
     PoseEntry* entry = poseEntry_;
-    const bool shared = entry && entry->matches(poseMovement_, poseFrameBits_);
+    const bool shared = entry && entry->generation == poseGeneration_;
     if (shared && entry->boxKnown) {
         boneBox_ = entry->box;
     } else {
+        const PosedBone* posed = pose();
         bool any = false;
         Rect box;
         for (int idx : data_->boneOrder) {
             const Bone& b = bones_[static_cast<size_t>(idx)];
             if (!b.shown) continue;
             Size cs = b.sprite->getContentSize();
-            Rect r = boxOf(b.displayMatrix, Rect(-cs.width / 2, -cs.height / 2, cs.width, cs.height));
+            Rect r =
+                boxOf(posed[idx].displayMatrix, Rect(-cs.width / 2, -cs.height / 2, cs.width, cs.height));
             box = any ? unite(box, r) : r;
             any = true;
         }
@@ -537,9 +590,10 @@ void Armature::visit(RenderContext& ctx, const Transform& parentWorld)
 {
     if (!isVisible()) return;
     Transform world = parentWorld * nodeToParentTransform();
+    const PosedBone* posed = pose();
     for (int idx : drawOrder_) {
         const Bone& b = bones_[static_cast<size_t>(idx)];
-        if (b.shown) b.sprite->visit(ctx, world * b.displayMatrix);
+        if (b.shown) b.sprite->visit(ctx, world * posed[idx].displayMatrix);
     }
     sortChildren();
     for (const auto& child : children_)

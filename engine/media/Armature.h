@@ -206,9 +206,15 @@ private:
     const MovementData* posedMovement_ = nullptr;
     bool posed_ = false;                          // the timelines of posedMovement_ are looked up
     const MovementData* poseMovement_ = nullptr;  // of the pose shown
-    // The cache entry of the current pose (its key checked before use).
+    // The current pose: its cache entry (while the entry still holds it),
+    // what it is a pose of, and a copy of its own when the entry has moved on.
+    const PosedBone* pose() const;
     PoseEntry* poseEntry_ = nullptr;
-    uint32_t poseFrameBits_ = 0;
+    uint32_t poseGeneration_ = 0;
+    float poseFrame_ = 0;
+    int look_ = -2;  // the look the sprites show (-2: none yet)
+    std::vector<PosedBone> ownPose_;
+    bool ownPoseValid_ = false;
     Rect boneBox_;
     unsigned cleanups_ = 0;  // bumps when removed with cleanup
 };

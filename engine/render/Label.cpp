@@ -238,37 +238,37 @@ void Label::setString(const std::string& text)
 {
     if (text == text_) return;
     text_ = text;
-    relayout();
+    layoutPending();
 }
 
 void Label::setFontName(const std::string& name)
 {
     fontName_ = name;
-    relayout();
+    layoutPending();
 }
 
 void Label::setFontSize(float size)
 {
     fontSize_ = size;
-    relayout();
+    layoutPending();
 }
 
 void Label::setDimensions(Size d)
 {
     dimensions_ = d;
-    relayout();
+    layoutPending();
 }
 
 void Label::setHorizontalAlignment(TextHAlignment a)
 {
     hAlign_ = a;
-    relayout();
+    layoutPending();
 }
 
 void Label::setVerticalAlignment(TextVAlignment a)
 {
     vAlign_ = a;
-    relayout();
+    layoutPending();
 }
 
 namespace {
@@ -278,15 +278,35 @@ int densityFor(float scale)
 }
 }  // namespace
 
+void Label::layoutPending()
+{
+    pending_ = true;
+    markContentSizeStale();
+}
+
+void Label::refreshContentSize()
+{
+    Node::refreshContentSize();
+    if (pending_) relayout();
+}
+
+int Label::getLineCount() const
+{
+    if (pending_) const_cast<Label*>(this)->relayout();
+    return lineCount_;
+}
+
 void Label::draw(RenderContext& ctx, const Transform& world)
 {
     int d = densityFor(ctx.getScale());
-    if (d != density_) relayout(d);
+    if (pending_ || d != density_) relayout(d);
     Sprite::draw(ctx, world);
 }
 
 void Label::relayout(int density)
 {
+    pending_ = false;
+    contentSizeStale_ = false;
     density_ = density > 0 ? density : densityFor(Director::getInstance()->getContentScale());
     const std::string text = cleanUtf8(text_);
     const int px = std::max(1, int(std::lround(fontSize_)));

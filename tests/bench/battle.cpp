@@ -1,6 +1,8 @@
 // Whole battles, simulated headless with automatic fire at fixed 1/60 s
 // frames, at stages 1, 30, 100 and 200. Reports simulated seconds per wall
-// second ("sim_per_wall"), how long the battles lasted, and the resident
+// second ("sim_per_wall"; "sim_per_cpu" counts the game thread's processor
+// time instead, which a machine busy with other work disturbs less), how
+// long the battles lasted, and the resident
 // memory growth over the battles after a warm-up ("rss_growth_kb", and the
 // bytes the allocator has handed out, "heap_growth_kb": steady state, so both
 // should stay near zero). The Drawn variants also draw every frame into an
@@ -53,6 +55,13 @@ constexpr double kMaxBattleSeconds = 150;
 // first battles still raise the allocator's high-water mark.
 constexpr long kWarmUpBattles = 40;
 
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
 long residentKb()
 {
     long pages = 0, resident = 0;
@@ -70,6 +79,8 @@ long heapInUseKb()
     return long((info.uordblks + info.hblkhd) / 1024);
 }
 
+void warmUp();
+
 void loadGameOnce()
 {
     static bool loaded = false;
@@ -80,7 +91,7 @@ void loadGameOnce()
     // KF_RASTER_PATH=plain|sse2|avx2 draws with that row code (to compare).
     if (const char* path = std::getenv("KF_RASTER_PATH")) {
         const std::string p = path;
-        kf::raster::setPath(p == "plain" ? kf::raster::Path::Plain
+        kf::raster::setPath(p == "plain"  ? kf::raster::Path::Plain
                             : p == "sse2" ? kf::raster::Path::Sse2
                                           : kf::raster::Path::Avx2);
     }
@@ -100,6 +111,7 @@ void loadGameOnce()
     // the cache does not look like growth.
     for (int i = 1; i <= 4; ++i)
         kf::TextureCache::getInstance()->addImage("gameBg" + std::to_string(i) + ".jpg");
+    warmUp();
 }
 
 constexpr float kDt = 1.0f / 60;
@@ -107,7 +119,7 @@ constexpr float kDt = 1.0f / 60;
 // A battle of `stage` on a fresh director, replayed exactly from `seed`.
 class BattleRun {
 public:
-    BattleRun(int stage, long seed, kf::Renderer* renderer)
+    BattleRun(int stage, long seed, kf::Renderer* renderer) : renderer_(renderer), stage_(stage)
     {
         kf::Director* director = kf::Director::getInstance();
         director->reset();
@@ -141,14 +153,32 @@ public:
     {
         kf::Director::getInstance()->step(kDt);
         kf::WallClock::advance(kDt);
+        ++frames_;
+        shoot();
         Castle* castle = battle_->castle;
         if (holdCastle && !castle->hasDestroy) castle->hp = castle->maxHp;
         return !castle->hasDestroy;
     }
 
 private:
+    // KF_BENCH_SHOTS=DIR: drawn battles write some frames there as PNG
+    // ("stage30-frame600.png"), to compare the pictures of two builds.
+    void shoot()
+    {
+        static const char* dir = std::getenv("KF_BENCH_SHOTS");
+        if (!dir || !renderer_) return;
+        for (long f : {60L, 600L, 1800L, 3000L, 3600L})
+            if (frames_ == f) {
+                renderer_->saveScreenshot(std::string(dir) + "/stage" + std::to_string(stage_) + "-frame" +
+                                          std::to_string(f) + ".png");
+            }
+    }
+
     kf::Ref<kf::Scene> scene_;
     kf::Ref<GameMain> battle_;
+    kf::Renderer* renderer_ = nullptr;
+    int stage_ = 0;
+    long frames_ = 0;
 };
 
 struct BattleResult {
@@ -184,13 +214,15 @@ void runBattles(benchmark::State& state, kf::Renderer* renderer, bool holdCastle
 {
     loadGameOnce();
     const int stage = int(state.range(0));
-    double simulated = 0, wall = 0;
+    double simulated = 0, wall = 0, cpu = 0;
     long battles = 0, spawned = 0, stageMonsters = 0;
     long rssAfterWarmUp = 0, rssLast = 0, heapAfterWarmUp = 0, heapLast = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadCpuSeconds();
         BattleResult r = playBattle(stage, 1000 + battles, renderer, holdCastle);
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu += threadCpuSeconds() - cpuStart;
         if (holdCastle && r.castleFell) {
             state.SkipWithError("the held castle fell");
             return;
@@ -210,6 +242,7 @@ void runBattles(benchmark::State& state, kf::Renderer* renderer, bool holdCastle
                          heapLast);
     }
     state.counters["sim_per_wall"] = wall > 0 ? simulated / wall : 0;
+    state.counters["sim_per_cpu"] = cpu > 0 ? simulated / cpu : 0;
     state.counters["battle_s"] = battles ? simulated / double(battles) : 0;
     state.counters["battles"] = double(battles);
     if (holdCastle && battles) {
@@ -226,6 +259,15 @@ kf::Renderer* offscreen()
 {
     static std::unique_ptr<kf::Renderer> renderer = kf::Renderer::createOffscreen(800, 480);
     return renderer.get();
+}
+
+// One drawn battle of 20 s before anything is timed, so that loading what a
+// battle uses the first time (pictures, fonts, sounds) is not counted.
+void warmUp()
+{
+    BattleRun run(30, 1, offscreen());
+    run.battle()->toAutoFire(nullptr);
+    for (int i = 0; i < 60 * 20; ++i) run.frame(true);
 }
 
 void BM_Battle(benchmark::State& state)

@@ -543,6 +543,42 @@ TEST_F(ArmatureTest, ArmaturesInStepShareTheirPoseAndKeepItExact)
     EXPECT_GT(checked, 24 * 20);
 }
 
+TEST_F(ArmatureTest, MorePosesAtOnceThanTheCacheHoldsStayExact)
+{
+    // Every armature a frame of its own, more of them than the shared cache
+    // has room for: later ones take the entries of earlier ones, which must
+    // still show (and measure) their own poses.
+    auto batch = kf::BatchNode::create();
+    scene_->addChild(batch);
+    std::vector<kf::Ref<kf::Armature>> all;
+    for (int i = 0; i < 700; ++i) {
+        auto a = monster();
+        a->getAnimation()->play(i % 2 ? "walk" : "attack", 1);
+        a->getAnimation()->setSpeedScale(1 + 0.0007f * float(i));
+        batch->addChild(a);
+        all.push_back(a);
+    }
+    const kf::ArmatureData& d = all[0]->getArmatureData();
+    for (int f = 0; f < 3; ++f) {
+        step(1);
+        for (size_t k = 0; k < all.size(); ++k) {
+            kf::Armature* a = all[k].get();
+            const Expected e =
+                expectedPose(d, a->getAnimation()->currentMovement(), a->getAnimation()->getCurrentFrame());
+            for (size_t b = 0; b < d.bones.size(); ++b) {
+                const kf::Transform t = a->getBoneTransform(d.bones[b].name);
+                const kf::Transform& w = e.world[b];
+                ASSERT_TRUE(t.a == w.a && t.b == w.b && t.c == w.c && t.d == w.d && t.tx == w.tx &&
+                            t.ty == w.ty)
+                    << "armature " << k << " bone " << d.bones[b].name << " frame " << f;
+            }
+            const kf::Rect box = a->getBoneBox();
+            ASSERT_TRUE(box.origin == e.box.origin && box.size == e.box.size)
+                << "armature " << k << " frame " << f;
+        }
+    }
+}
+
 // Draws the scene into a software surface and reads pixels back.
 class Canvas {
 public:
