@@ -487,6 +487,29 @@ Expected expectedPose(const kf::ArmatureData& d, const kf::MovementData* mov, fl
     return e;
 }
 
+// The armature shows exactly the pose its data gives for its movement and
+// frame: bone matrices and box to the bit, displays shown, bone colours.
+void expectExactPose(kf::Armature* a)
+{
+    const kf::ArmatureData& d = a->getArmatureData();
+    const Expected e =
+        expectedPose(d, a->getAnimation()->currentMovement(), a->getAnimation()->getCurrentFrame());
+    for (size_t b = 0; b < d.bones.size(); ++b) {
+        const kf::Transform t = a->getBoneTransform(d.bones[b].name);
+        const kf::Transform& w = e.world[b];
+        ASSERT_TRUE(t.a == w.a && t.b == w.b && t.c == w.c && t.d == w.d && t.tx == w.tx && t.ty == w.ty)
+            << "bone " << d.bones[b].name;
+        kf::Sprite* s = a->getBoneSprite(d.bones[b].name);
+        EXPECT_EQ(s->isVisible(), e.display[b] >= 0);
+        EXPECT_EQ(s->getOpacity(), e.color[b].a);
+        EXPECT_EQ(s->getColor(), (kf::Color3B{e.color[b].r, e.color[b].g, e.color[b].b}));
+    }
+    ASSERT_TRUE(e.any);
+    const kf::Rect box = a->getBoneBox();
+    EXPECT_TRUE(box.origin == e.box.origin && box.size == e.box.size);
+    EXPECT_EQ(a->getContentSize(), e.box.size);
+}
+
 TEST_F(ArmatureTest, ArmaturesInStepShareTheirPoseAndKeepItExact)
 {
     // Monsters of one kind share poses worked out once. Whatever the mix of
@@ -505,7 +528,6 @@ TEST_F(ArmatureTest, ArmaturesInStepShareTheirPoseAndKeepItExact)
         batch->addChild(a);
         all.push_back(a);
     }
-    const kf::ArmatureData& d = all[0]->getArmatureData();
     int checked = 0;
     for (int f = 0; f < 90; ++f) {
         if (f % 7 == 3) all[size_t(f % 24)]->getAnimation()->play(moves[(f / 7) % 6], 1);
@@ -515,28 +537,8 @@ TEST_F(ArmatureTest, ArmaturesInStepShareTheirPoseAndKeepItExact)
         step(1);
         if (f % 5 != 0 && f % 13 != 0) continue;
         for (size_t k = 0; k < all.size(); ++k) {
-            kf::Armature* a = all[k].get();
             SCOPED_TRACE(testing::Message() << "armature " << k << " frame " << f);
-            const Expected e =
-                expectedPose(d, a->getAnimation()->currentMovement(), a->getAnimation()->getCurrentFrame());
-            for (size_t b = 0; b < d.bones.size(); ++b) {
-                const kf::Transform t = a->getBoneTransform(d.bones[b].name);
-                const kf::Transform& w = e.world[b];
-                ASSERT_TRUE(t.a == w.a && t.b == w.b && t.c == w.c && t.d == w.d && t.tx == w.tx &&
-                            t.ty == w.ty)
-                    << "bone " << d.bones[b].name;
-                kf::Sprite* s = a->getBoneSprite(d.bones[b].name);
-                EXPECT_EQ(s->isVisible(), e.display[b] >= 0);
-                EXPECT_EQ(s->getOpacity(), e.color[b].a);
-                EXPECT_EQ(s->getColor(), (kf::Color3B{e.color[b].r, e.color[b].g, e.color[b].b}));
-            }
-            const kf::Rect box = a->getBoneBox();
-            ASSERT_TRUE(e.any);
-            EXPECT_EQ(box.origin.x, e.box.origin.x);
-            EXPECT_EQ(box.origin.y, e.box.origin.y);
-            EXPECT_EQ(box.size.width, e.box.size.width);
-            EXPECT_EQ(box.size.height, e.box.size.height);
-            EXPECT_EQ(a->getContentSize(), e.box.size);
+            ASSERT_NO_FATAL_FAILURE(expectExactPose(all[k].get()));
             ++checked;
         }
     }
@@ -558,23 +560,11 @@ TEST_F(ArmatureTest, MorePosesAtOnceThanTheCacheHoldsStayExact)
         batch->addChild(a);
         all.push_back(a);
     }
-    const kf::ArmatureData& d = all[0]->getArmatureData();
     for (int f = 0; f < 3; ++f) {
         step(1);
         for (size_t k = 0; k < all.size(); ++k) {
-            kf::Armature* a = all[k].get();
-            const Expected e =
-                expectedPose(d, a->getAnimation()->currentMovement(), a->getAnimation()->getCurrentFrame());
-            for (size_t b = 0; b < d.bones.size(); ++b) {
-                const kf::Transform t = a->getBoneTransform(d.bones[b].name);
-                const kf::Transform& w = e.world[b];
-                ASSERT_TRUE(t.a == w.a && t.b == w.b && t.c == w.c && t.d == w.d && t.tx == w.tx &&
-                            t.ty == w.ty)
-                    << "armature " << k << " bone " << d.bones[b].name << " frame " << f;
-            }
-            const kf::Rect box = a->getBoneBox();
-            ASSERT_TRUE(box.origin == e.box.origin && box.size == e.box.size)
-                << "armature " << k << " frame " << f;
+            SCOPED_TRACE(testing::Message() << "armature " << k << " frame " << f);
+            ASSERT_NO_FATAL_FAILURE(expectExactPose(all[k].get()));
         }
     }
 }
