@@ -3,6 +3,7 @@
 // the one finger and Escape/Backspace as the back key.
 #include <SDL.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -181,37 +182,53 @@ void registerScenes()
     registerSandboxScene();
 }
 
-// --stats: the time each frame's step took (updates, timers, drawing; not
-// showing it or waiting), and at the end the process's CPU time and peak
-// memory.
+// --stats: what each frame's step took (updates, timers, drawing; not
+// showing it or waiting), as time passed and as the game thread's processor
+// time (which other programs on a busy machine do not add to), and at the
+// end the process's processor time and peak memory.
 class FrameStats {
 public:
-    void add(double seconds) { frames_.push_back(seconds); }
+    static double threadSeconds()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+    }
+    void add(double wall, double cpu)
+    {
+        wall_.push_back(wall);
+        cpu_.push_back(cpu);
+    }
     void print(kf::RendererBackend backend) const
     {
-        std::vector<double> sorted = frames_;
-        std::sort(sorted.begin(), sorted.end());
-        auto ms = [&](double q) {
-            return sorted.empty() ? 0.0 : 1000 * sorted[size_t(q * double(sorted.size() - 1))];
-        };
-        size_t slowest = 0;
-        for (size_t i = 0; i < frames_.size(); ++i)
-            if (frames_[i] > frames_[slowest]) slowest = i;
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         const char* names[] = {"auto", "gpu", "software"};
         std::printf(
-            "stats: renderer %s, %zu frames; frame work ms: median %.3f, p99 %.3f, max %.3f (frame %zu); "
-            "cpu %.2f s; peak memory %ld kB\n",
-            names[int(backend)], frames_.size(), ms(0.5), ms(0.99), ms(1.0), slowest + 1, cpu,
+            "stats: renderer %s, %zu frames; frame work ms (time) %s; (game thread) %s; cpu %.2f s; "
+            "peak memory %ld kB\n",
+            names[int(backend)], wall_.size(), summary(wall_).c_str(), summary(cpu_).c_str(), cpu,
             usage.ru_maxrss);
         std::fflush(stdout);
     }
 
 private:
-    std::vector<double> frames_;
+    static std::string summary(const std::vector<double>& frames)
+    {
+        if (frames.empty()) return "none";
+        std::vector<double> sorted = frames;
+        std::sort(sorted.begin(), sorted.end());
+        auto ms = [&](double q) { return 1000 * sorted[size_t(q * double(sorted.size() - 1))]; };
+        const size_t slowest = size_t(std::max_element(frames.begin(), frames.end()) - frames.begin());
+        char text[160];
+        std::snprintf(text, sizeof text, "median %.3f, p99 %.3f, max %.3f (frame %zu)", ms(0.5), ms(0.99),
+                      ms(1.0), slowest + 1);
+        return text;
+    }
+
+    std::vector<double> wall_, cpu_;
 };
 
 // The window, its renderer and the mapping of mouse and keys to the engine.
@@ -265,8 +282,11 @@ public:
             if (quit_ || background_) continue;
 
             const Uint64 workStart = SDL_GetPerformanceCounter();
+            const double cpuStart = options_.stats ? FrameStats::threadSeconds() : 0;
             director->stepFrame();
-            if (options_.stats) stats_.add(double(SDL_GetPerformanceCounter() - workStart) / double(freq));
+            if (options_.stats)
+                stats_.add(double(SDL_GetPerformanceCounter() - workStart) / double(freq),
+                           FrameStats::threadSeconds() - cpuStart);
             ++frame;
             bool last = options_.frames >= 0 && frame >= options_.frames;
             if (last && !options_.screenshot.empty()) renderer_->saveScreenshot(options_.screenshot);

@@ -4,7 +4,7 @@ if(TARGET keepfire)
   set(kf_desktop_data ${CMAKE_BINARY_DIR}/desktop-test-data)
   add_test(NAME keepfire_help COMMAND keepfire --help)
   set_tests_properties(keepfire_help PROPERTIES PASS_REGULAR_EXPRESSION "usage: keepfire.*--screenshot FILE")
-  foreach(args "--bogus" "--frames" "--frames;x" "--frames;-3" "--frames;0" "--scene;no-such-scene")
+  foreach(args "--bogus" "--frames" "--frames;x" "--frames;-3" "--frames;0" "--scene;no-such-scene" "--renderer;fast")
     string(REPLACE ";" "_" name "${args}")
     string(REGEX REPLACE "[^A-Za-z0-9_]" "" name "${name}")
     add_test(NAME keepfire_wrong_flag_exits_2_${name}
@@ -21,6 +21,14 @@ if(TARGET keepfire)
   # header is printed only when the run succeeded.
   set_tests_properties(keepfire_headless_gallery_screenshot PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
     PASS_REGULAR_EXPRESSION "89504e470d0a1a0a0000000d4948445200000320000001e0")
+  # A window drawn by our rasteriser (SDL's offscreen video driver stands in
+  # for a display), with the numbers --stats prints at the end.
+  add_test(NAME keepfire_window_software_stats
+           COMMAND sh -c "\"$0\" --renderer software --scene gallery --frames 30 --stats --data-dir \"$1\" 2>&1; echo \"exit code $?\""
+                   $<TARGET_FILE:keepfire> ${kf_desktop_data})
+  set_tests_properties(keepfire_window_software_stats PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
+    PASS_REGULAR_EXPRESSION "stats: renderer software, 30 frames; frame work ms \\(time\\) median [0-9.]+, p99 [0-9.]+, max [0-9.]+ \\(frame [0-9]+\\);.*peak memory [0-9]+ kB\n.*exit code 0\n"
+    FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error")
   # The real start: the splash gives way after 3 s (frame 180), and with no
   # Start menu in the game yet it says so and stays; one frame earlier it is
   # still waiting.
