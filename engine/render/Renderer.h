@@ -39,8 +39,8 @@ public:
     // screenshots, tests). Null when SDL cannot make it.
     static std::unique_ptr<Renderer> createOffscreen(int width, int height);
     // A renderer for the window with the backend asked for (see above); null
-    // (logged) when it cannot be made. Gpu falls back to nothing: asking for
-    // it on a machine without one fails.
+    // (logged) when it cannot be made. Gpu takes SDL's accelerated renderer
+    // whatever draws it (llvmpipe included) and fails where there is none.
     static std::unique_ptr<Renderer> createForWindow(SDL_Window* window,
                                                      RendererBackend backend = RendererBackend::Auto);
     ~Renderer() override;
