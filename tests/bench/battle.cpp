@@ -18,6 +18,9 @@
 //   stage, so the monsters would pile up at the castle for ever.
 //   Targets: stage 30 at least 6,000x real time, stage 100 2,500x, stage 200
 //   1,000x; drawn, stage 30 at least 40x.
+// FirstBattle: the process's first battle (stage 30, castle held, nothing
+//   loaded before it), simulated: its slowest frame ("slowest_frame_ms",
+//   target under 2 ms) against the median frame.
 // FrameCost: N monsters on the field (no spawning, no firing, the castle
 //   held), the cost of one frame once they all attack; it must grow linearly
 //   with N (the fitted complexity is reported).
@@ -25,11 +28,13 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
@@ -81,11 +86,17 @@ long heapInUseKb()
 
 void warmUp();
 
-void loadGameOnce()
+// The game's data, once per process; then (unless `cold`) a warm-up battle.
+void loadGameOnce(bool cold = false)
 {
-    static bool loaded = false;
+    static bool loaded = false, warm = false;
+    if (!cold && loaded && !warm) {
+        warm = true;
+        warmUp();
+    }
     if (loaded) return;
     loaded = true;
+    warm = !cold;
     // Sound as a player has it (decoding and mixing), without a device.
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     // KF_RASTER_PATH=plain|sse2|avx2 draws with that row code (to compare).
@@ -111,7 +122,7 @@ void loadGameOnce()
     // the cache does not look like growth.
     for (int i = 1; i <= 4; ++i)
         kf::TextureCache::getInstance()->addImage("gameBg" + std::to_string(i) + ".jpg");
-    warmUp();
+    if (!cold) warmUp();
 }
 
 constexpr float kDt = 1.0f / 60;
@@ -261,6 +272,31 @@ kf::Renderer* offscreen()
     return renderer.get();
 }
 
+// The first battle of the process, simulated, with nothing of it used
+// before (pictures, sounds, fonts come when the battle first asks): the
+// slowest frame against the median. Must run first.
+void BM_FirstBattle(benchmark::State& state)
+{
+    loadGameOnce(true);
+    std::vector<double> frames;
+    for (auto _ : state) {
+        BattleRun run(int(state.range(0)), 1000, nullptr);
+        run.battle()->toAutoFire(nullptr);
+        for (int i = 0; i < 60 * 61; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            run.frame(true);
+            frames.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    const size_t slowest = size_t(std::max_element(frames.begin(), frames.end()) - frames.begin());
+    state.counters["slowest_frame_ms"] = 1000 * frames[slowest];
+    state.counters["slowest_frame"] = double(slowest + 1);
+    std::vector<double> sorted = frames;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["median_frame_us"] = 1e6 * sorted[sorted.size() / 2];
+    state.counters["p999_frame_ms"] = 1000 * sorted[sorted.size() * 999 / 1000];
+}
+
 // One drawn battle of 20 s before anything is timed, so that loading what a
 // battle uses the first time (pictures, fonts, sounds) is not counted.
 void warmUp()
@@ -324,6 +360,7 @@ void BM_FrameCostDrawn(benchmark::State& state)
 
 }  // namespace
 
+BENCHMARK(BM_FirstBattle)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Battle)->Arg(1)->Arg(30)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(120);
 BENCHMARK(BM_FullWave)->Arg(1)->Arg(30)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BattleDrawn)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(2);
