@@ -13,9 +13,15 @@ namespace kf {
 
 namespace {
 
-int mixVolume(float v) { return static_cast<int>(std::lround(v * MIX_MAX_VOLUME)); }
+int mixVolume(float v)
+{
+    return static_cast<int>(std::lround(v * MIX_MAX_VOLUME));
+}
 
-float clampVolume(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
+float clampVolume(float v)
+{
+    return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+}
 
 unsigned byteAt(std::string_view b, size_t i)
 {
@@ -135,7 +141,10 @@ bool Audio::openDevice()
     return true;
 }
 
-bool Audio::isDeviceOpen() { return openDevice(); }
+bool Audio::isDeviceOpen()
+{
+    return openDevice();
+}
 
 namespace {
 
@@ -164,10 +173,14 @@ T* loadOnce(std::map<std::string, T*>& cache, const std::string& file, Load load
 
 Mix_Chunk* Audio::effect(const std::string& file)
 {
-    return loadOnce(effects_, file, [](const char* p) { return Mix_LoadWAV(p); }, "sound");
+    return loadOnce(
+        effects_, file, [](const char* p) { return Mix_LoadWAV(p); }, "sound");
 }
 
-Mix_Music* Audio::music(const std::string& file) { return loadOnce(musics_, file, Mix_LoadMUS, "music"); }
+Mix_Music* Audio::music(const std::string& file)
+{
+    return loadOnce(musics_, file, Mix_LoadMUS, "music");
+}
 
 void Audio::playEffect(const std::string& file)
 {
@@ -188,6 +201,12 @@ void Audio::playEffect(const std::string& file)
 void Audio::preloadEffect(const std::string& file)
 {
     if (openDevice()) effect(file);
+}
+
+bool Audio::isEffectLoaded(const std::string& file) const
+{
+    auto it = effects_.find(file);
+    return it != effects_.end() && it->second;
 }
 
 void Audio::preloadMusic(const std::string& file)

@@ -41,7 +41,11 @@ public:
     // Plays `file` once, on a free channel, at the effects volume (also at
     // volume 0: it is started, silently).
     void playEffect(const std::string& file);
+    // Decodes `file` now (when a device is open) so that playing it later
+    // does not; an effect is decoded once per process.
     void preloadEffect(const std::string& file);
+    // Whether `file` has been decoded (preloaded or played).
+    bool isEffectLoaded(const std::string& file) const;
     void preloadMusic(const std::string& file);
     // Replaces what is playing. loop: endless, else once.
     void playMusic(const std::string& file, bool loop = true);

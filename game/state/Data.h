@@ -46,6 +46,9 @@ public:
     // any other number. Music already playing is never replaced.
     void playEffect(int n);
     void playMusic(int n);
+    // Decodes every effect of the table now (once per process), so that
+    // none is decoded in the middle of play.
+    void preloadEffects();
     // The Start menu's music switch: both volumes to 1 (on) or 0 (off).
     void setSoundOn(bool on);
 
