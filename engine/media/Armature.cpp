@@ -228,11 +228,6 @@ void ArmatureAnimation::deliverEvents()
 // ---------------------------------------------------------------------------
 // Armature
 
-Armature::Armature() : animation_(this)
-{
-}
-Armature::~Armature() = default;
-
 Ref<Armature> Armature::create(const std::string& name)
 {
     auto data = ArmatureDataManager::getInstance()->getArmatureData(name);
@@ -379,6 +374,12 @@ uint32_t bitsOf(float f)
 }
 
 }  // namespace
+
+// Defined here, where the pose types are complete.
+Armature::Armature() : animation_(this)
+{
+}
+Armature::~Armature() = default;
 
 void Armature::computePose(const MovementData* mov, float frame, PosedBone* out)
 {
