@@ -13,6 +13,7 @@ kf::Ref<kf::Scene> createBattleScene();
 kf::Ref<kf::Scene> createDialogsScene(const std::string& name);
 kf::Ref<kf::Scene> createStartScene();
 kf::Ref<kf::Scene> createUpgradeScene();
+kf::Ref<kf::Scene> createUpgradeLessonsScene();
 kf::Ref<kf::Scene> createMonsterSheetScene();
 
 DevOptions& devOptions()
@@ -62,6 +63,9 @@ const std::vector<Entry>& table()
         {{"upgrade",
           "the upgrade screen on the save (--autoplay tours it: tabs, selector, pop-up, purchases)"},
          createUpgradeScene},
+        {{"upgrade-lessons",
+          "the upgrade screen with its item, hero and hero-unlock lessons to come (--autoplay follows them)"},
+         createUpgradeLessonsScene},
     };
     return entries;
 }

@@ -59,8 +59,7 @@ void HelpGame::allowClick()
 bool HelpGame::onTouchBegan(Touch* touch)
 {
     if (!canClick) return false;
-    if (step == 1 &&
-        kit.spotlight->getBoundingBox().containsPoint(kit.root->convertToNodeSpace(touch->getLocation()))) {
+    if (step == 1 && kit.inSpotlight(touch->getLocation())) {
         Ref<Start> owner(start.get());
         if (owner && owner->mainMenu) owner->mainMenu->setEnabled(true);
         canClick = false;

@@ -4,6 +4,8 @@
 // the shape of the spotlight picture, a pulsing hand, a turning ring and a
 // guide panel (portrait, name plate and speech box). Everything hangs from
 // one root node, which the tutorial hides while no lesson runs.
+#include <string>
+
 #include "engine/scene/Node.h"
 
 namespace kf {
@@ -38,4 +40,17 @@ struct HelpKit {
     kf::Node* hand() const;
     kf::Node* ring() const;
     kf::Node* guide() const;
+
+    // The guide's portrait, name plate and name stand right of the speech
+    // box (the portrait mirrored, looking left at it) or left of it.
+    enum class Side { Right, Left };
+    void setGuideSide(Side side) const;
+    void setSpeech(const std::string& text) const;
+    // The spotlight over `at`, the picture stretched by (scaleX, scaleY).
+    void placeSpotlight(kf::Vec2 at, float scaleX, float scaleY) const;
+    // The hand and the ring on `at`.
+    void pointAt(kf::Vec2 at) const;
+    // The spotlight's box (in root's space) holds the window point p; its
+    // box counts whether it is shown yet or not.
+    bool inSpotlight(kf::Vec2 windowPoint) const;
 };
