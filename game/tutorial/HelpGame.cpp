@@ -28,13 +28,7 @@ Ref<HelpGame> HelpGame::create()
 bool HelpGame::init()
 {
     if (!Layer::init()) return false;
-    kit = HelpKit::build();
-    kit.root->setVisible(false);
-    addChild(kit.root);
-    setTouchPriority(0);
-    setSwallowsTouches(true);
-    setTouchEnabled(true);
-    setBackKeyEnabled(true);
+    kit = HelpKit::install(*this);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/render/Label.h"
 #include "engine/render/LayerColor.h"
 #include "engine/render/Sprite.h"
+#include "engine/scene/Layer.h"
 #include "game/state/Data.h"
 
 using namespace kf;
@@ -70,6 +71,18 @@ HelpKit HelpKit::build()
     kit.root->addChild(ring, 0, kRingTag);
 
     kit.root->addChild(guidePanel(), 0, kGuideTag);
+    return kit;
+}
+
+HelpKit HelpKit::install(Layer& layer)
+{
+    HelpKit kit = build();
+    kit.root->setVisible(false);
+    layer.addChild(kit.root);
+    layer.setTouchPriority(0);
+    layer.setSwallowsTouches(true);
+    layer.setTouchEnabled(true);
+    layer.setBackKeyEnabled(true);
     return kit;
 }
 

@@ -9,8 +9,9 @@
 #include "engine/scene/Node.h"
 
 namespace kf {
+class Layer;
 class Sprite;
-}
+}  // namespace kf
 
 struct HelpKit {
     // Tags of the kit's nodes under root.
@@ -36,6 +37,10 @@ struct HelpKit {
     // each, forever), ring "circleB.png" (90 degrees every 0.5 s, forever)
     // and the guide panel on the right side, speaking `messages` entry 11.
     static HelpKit build();
+    // Builds the kit into a tutorial layer: root added hidden, touches taken
+    // first among the layers (priority 0) and swallowed when claimed, the
+    // back key on.
+    static HelpKit install(kf::Layer& layer);
 
     kf::Node* hand() const;
     kf::Node* ring() const;

@@ -102,13 +102,7 @@ Ref<HelpUpgrade> HelpUpgrade::create()
 bool HelpUpgrade::init()
 {
     if (!Layer::init()) return false;
-    kit = HelpKit::build();
-    kit.root->setVisible(false);
-    addChild(kit.root);
-    setTouchPriority(0);
-    setSwallowsTouches(true);
-    setTouchEnabled(true);
-    setBackKeyEnabled(true);
+    kit = HelpKit::install(*this);
     return true;
 }
 

@@ -98,6 +98,18 @@ protected:
         up->onExit();
         up->onEnter();
     }
+    // A new player with the cards of hero 1, in phase 2 of its unlock lesson.
+    void unlockPhase2()
+    {
+        data->upgradeHelpDone = 1;
+        data->helpFlags = {1, 1, 0};
+        giveCards(1, heroUnlockCards(*data, 1));
+        open();
+        firstResume();
+        advance(0.55);
+        tap({57, 110});
+        ASSERT_EQ(help->lockPhase, 2);
+    }
 
     kf::Ref<kf::test::RecordingLayer> probe;
 };
@@ -479,13 +491,7 @@ TEST_F(HelpUpgradeTest, TheHeroLessonIsSkippedWhileTheUnlockLessonRuns)
 
 TEST_F(HelpUpgradeTest, ATouchBeforeTheCardMoveEndsStillLeadsToTheUnlockButton)
 {
-    data->upgradeHelpDone = 1;
-    data->helpFlags = {1, 1, 0};
-    giveCards(1, heroUnlockCards(*data, 1));
-    open();
-    firstResume();
-    advance(0.55);
-    tap({57, 110});
+    unlockPhase2();
     ASSERT_EQ(help->lockPhase, 2);
     // Clicks come at 0.6 s, the panel's move ends at 0.8 s.
     advance(0.65);
@@ -581,13 +587,7 @@ TEST_F(HelpUpgradeTest, TheCourseEndsInTheBattleWhateverTowerFiveIsAt)
 
 TEST_F(HelpUpgradeTest, AStepsDelayedCallbacksDoNotOutliveTheScreen)
 {
-    data->upgradeHelpDone = 1;
-    data->helpFlags = {1, 1, 0};
-    giveCards(1, heroUnlockCards(*data, 1));
-    open();
-    firstResume();
-    advance(0.55);
-    tap({57, 110});
+    unlockPhase2();
     ASSERT_EQ(help->lockPhase, 2);
     // The screen goes while phase 2's click flag and move are pending.
     kf::Ref<HelpUpgrade> gone(help);
