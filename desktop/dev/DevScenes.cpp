@@ -61,7 +61,8 @@ const std::vector<Entry>& table()
          dialogs("dialogs-ranking")},
         {{"dialogs-about", "the About box"}, dialogs("dialogs-about")},
         {{"upgrade",
-          "the upgrade screen on the save (--autoplay tours it: tabs, selector, pop-up, purchases)"},
+          "the upgrade screen on the save (--autoplay tours it: tabs, selector, pop-up, purchases; on a "
+          "new player's save it follows the tutorial's course into the battle)"},
          createUpgradeScene},
         {{"upgrade-lessons",
           "the upgrade screen with its item, hero and hero-unlock lessons to come (--autoplay follows them)"},

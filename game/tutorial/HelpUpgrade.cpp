@@ -11,6 +11,7 @@
 #include "game/state/Data.h"
 #include "game/upgrade/ItemRules.h"
 #include "game/upgrade/Upgrade.h"
+#include "game/upgrade/UpgradeLayout.h"
 
 using namespace kf;
 using Side = HelpKit::Side;
@@ -60,7 +61,7 @@ constexpr float kCardSpotY = 235, kCardHandY = 240;
 constexpr Vec2 kCardScale{1.6f, 2.2f};
 // Hero 3's card lies off the screen until the hero page is moved left.
 constexpr int kFarHero = 3;
-constexpr float kFarCardX = 465, kFarPageX = -345;
+constexpr float kFarPageX = -345;
 constexpr Vec2 kUnlockButton{730, 55};
 constexpr float kUnlockSpotScale = 0.5f;
 constexpr float kUnlockMove = 0.8f, kUnlockEaseRate = 0.5f;
@@ -220,14 +221,10 @@ void HelpUpgrade::heroLockCall1()
     beginStep(Showing::Unlock);
     lockPhase = 2;
     kit.setSpeech(Data::getInstance()->messages[kUnlockSpeech + 1]);
-    float x = 190.0f * static_cast<float>(lockHero) + 240;
     // The card must be where the spotlight is: the page may have been
     // dragged (or still glide) since the screen was built.
-    float pageX = 0;
-    if (lockHero == kFarHero) {
-        x = kFarCardX;
-        pageX = kFarPageX;
-    }
+    const float pageX = lockHero == kFarHero ? kFarPageX : 0;
+    const float x = upgradelayout::heroCardPosition(lockHero).x + pageX;
     if (upgrade && upgrade->pages[itemrules::kHeroes]) {
         upgrade->pages[itemrules::kHeroes]->stopAllActions();
         upgrade->pages[itemrules::kHeroes]->setPositionX(pageX);
