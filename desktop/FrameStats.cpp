@@ -32,6 +32,14 @@ double FrameStats::threadSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
+double FrameStats::processSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 long FrameStats::peakMemoryKb()
 {
     rusage usage{};
@@ -75,16 +83,17 @@ FrameStats::Figures FrameStats::figures() const
     return f;
 }
 
-std::string FrameStats::report() const
+std::string FrameStats::report(const std::string& renderer) const
 {
     const Figures f = figures();
-    char line[512];
-    std::snprintf(line, sizeof line,
-                  "stats: %zu frames; frame time ms median %.3f, p99 %.3f, worst %.3f (frame %zu); "
-                  "over %.1f ms %zu, over %.0f ms %zu; game thread ms median %.3f, p99 %.3f, worst %.3f; "
-                  "peak memory %ld kB",
-                  f.frames, f.medianMs, f.p99Ms, f.worstMs, f.worstFrame, kSlowMs, f.slow, kHangMs, f.hung,
-                  f.cpuMedianMs, f.cpuP99Ms, f.cpuWorstMs, peakMemoryKb());
+    char line[640];
+    std::snprintf(
+        line, sizeof line,
+        "stats: renderer %s, %zu frames; frame time ms median %.3f, p99 %.3f, worst %.3f (frame %zu); "
+        "over %.1f ms %zu, over %.0f ms %zu; game thread ms median %.3f, p99 %.3f, worst %.3f; "
+        "cpu %.2f s; peak memory %ld kB",
+        renderer.c_str(), f.frames, f.medianMs, f.p99Ms, f.worstMs, f.worstFrame, kSlowMs, f.slow, kHangMs,
+        f.hung, f.cpuMedianMs, f.cpuP99Ms, f.cpuWorstMs, processSeconds(), peakMemoryKb());
     std::string out = line;
     if (!scenes_.empty()) {
         out += "\nstats: first frames:";

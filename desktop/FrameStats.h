@@ -7,7 +7,7 @@
 // game's steps, drawing) to handing the picture to the display; the wait
 // that paces frames to 60 a second is not in it. Beside it the game
 // thread's processor time for the same work, which other programs on a busy
-// machine do not add to.
+// machine do not add to, and the whole process's processor time.
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -42,8 +42,11 @@ public:
         double cpuMedianMs = 0, cpuP99Ms = 0, cpuWorstMs = 0;
     };
     Figures figures() const;
-    // The line --stats prints ("stats: 600 frames; frame time ms median ...").
-    std::string report() const;
+    // The lines --stats prints ("stats: renderer software, 600 frames; frame
+    // time ms median ..."), naming the renderer that drew the frames.
+    std::string report(const std::string& renderer) const;
+    // The process's processor time so far, in seconds (all threads).
+    static double processSeconds();
 
 private:
     std::vector<float> frames_, cpu_;

@@ -67,6 +67,7 @@ struct Options {
     // --clock: the local time the wall clock starts at (seconds since the
     // epoch); unset: the real time.
     std::optional<int64_t> clock;
+    kf::RendererBackend renderer = kf::RendererBackend::Auto;
     // --input FILE: the script read when the flag was parsed.
     std::optional<InputScript> input;
     std::optional<long> seed;
@@ -261,6 +262,8 @@ const std::vector<Flag>& flags()
              o.checkConfig = v;
              return *v != '\0';
          }},
+        {"--renderer", "KIND", "how the window is drawn: auto (default), gpu or software",
+         [](Options& o, const char* v) { return kf::Renderer::parseBackend(v, o.renderer); }},
         {"--help", nullptr, "show this help", [](Options& o, const char*) { return o.help = true; }},
     };
     return table;
@@ -365,7 +368,7 @@ public:
                 return false;
             }
             SDL_SetWindowMinimumSize(window_, kMinWidth, kMinHeight);
-            renderer_ = kf::Renderer::createForWindow(window_);
+            renderer_ = kf::Renderer::createForWindow(window_, options_.renderer);
         }
         if (!renderer_) {
             std::fprintf(stderr, "keepfire: cannot create a renderer: %s\n", SDL_GetError());
@@ -447,7 +450,7 @@ public:
         if (options_.headless && !shot && frame > 0 && !options_.screenshot.empty())
             renderer_->saveScreenshot(options_.screenshot);
         if (options_.stats) {
-            std::printf("%s\n", stats_.report().c_str());
+            std::printf("%s\n", stats_.report(kf::Renderer::backendName(renderer_->backend())).c_str());
             std::fflush(stdout);
         }
     }
@@ -591,7 +594,7 @@ private:
         kf::Director::getInstance()->setRenderer(nullptr);
         renderer_.reset();
         renderer_ = options_.headless ? kf::Renderer::createOffscreen(kDesignWidth, kDesignHeight)
-                                      : kf::Renderer::createForWindow(window_);
+                                      : kf::Renderer::createForWindow(window_, options_.renderer);
         if (!renderer_) {
             std::fprintf(stderr, "keepfire: cannot create a renderer again: %s\n", SDL_GetError());
             quit_ = true;
@@ -781,14 +784,22 @@ int main(int argc, char** argv)
         files->setWritablePath(pref);
         SDL_free(pref);
     }
-    // The game cannot run without its configuration: say so and stop.
-    if (std::string problem = configStartupProblem("globalconfig.qel"); !problem.empty()) {
+    // Says why the program cannot run (printed, and shown when there is a
+    // window to show it in) and stops.
+    auto refuse = [&options](const std::string& problem) {
         std::fprintf(stderr, "keepfire: %s\n", problem.c_str());
         if (!options.headless)
             SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Keepfire", problem.c_str(), nullptr);
         SDL_Quit();
         return 1;
-    }
+    };
+    // The game cannot run without its configuration.
+    if (std::string problem = configStartupProblem("globalconfig.qel"); !problem.empty())
+        return refuse(problem);
+    // One game at a time on a data directory: a second one would write over
+    // what the first saves.
+    if (std::string busy; iniHelper::lockDataDirectory(&busy) == iniHelper::DataLock::Busy)
+        return refuse(busy + ": close it before starting another one.");
     // The player's settings; the volume flags change them for good.
     const Settings stored = Settings::load(files->getWritablePath());
     Settings settings = stored;
@@ -868,6 +879,7 @@ int main(int argc, char** argv)
         director->setRenderer(nullptr);
     }
     if (!(settings == stored)) settings.save(files->getWritablePath());
+    iniHelper::flushWrites();  // the report store may still be on its way to disk
     kf::Audio::getInstance()->shutdown();
     SDL_Quit();
     return status;

@@ -6,6 +6,7 @@
 #include "engine/render/Label.h"
 #include "engine/render/LayerColor.h"
 #include "engine/render/Sprite.h"
+#include "engine/scene/Layer.h"
 #include "game/state/Data.h"
 
 using namespace kf;
@@ -13,6 +14,9 @@ using namespace kf;
 namespace {
 
 constexpr int kGuideSpeech = 11;  // messages entry the guide first says
+// Where the portrait and the name plate stand on each side of the speech box.
+constexpr float kPortraitRightX = 640, kPortraitLeftX = 194;
+constexpr float kPlateRightX = 629, kPlateLeftX = 205;
 
 Ref<Sprite> picture(const char* file, Vec2 at)
 {
@@ -26,12 +30,12 @@ Ref<Node> guidePanel()
 {
     Data* data = Data::getInstance();
     Ref<Node> panel = Node::create();
-    Ref<Sprite> portrait = picture("helphuonv.png", {640, 330});
+    Ref<Sprite> portrait = picture("helphuonv.png", {kPortraitRightX, 330});
     portrait->setFlipX(true);
     panel->addChild(portrait, 0, HelpKit::kPortraitTag);
-    panel->addChild(picture("helpbiaoqian.png", {629, 248}), 10, HelpKit::kNamePlateTag);
+    panel->addChild(picture("helpbiaoqian.png", {kPlateRightX, 248}), 10, HelpKit::kNamePlateTag);
     Ref<Label> name = Label::create(data->heroTable[0][1], "Marker Felt", 23);
-    name->setPosition(629, 255);
+    name->setPosition(kPlateRightX, 255);
     panel->addChild(name, 11, HelpKit::kNameTag);
     panel->addChild(picture("helpbeijing.png", {420, 187}));
     Ref<Label> speech = Label::create(data->messages[kGuideSpeech], "Marker Felt", 23, Size(400, 138),
@@ -70,6 +74,18 @@ HelpKit HelpKit::build()
     return kit;
 }
 
+HelpKit HelpKit::install(Layer& layer)
+{
+    HelpKit kit = build();
+    kit.root->setVisible(false);
+    layer.addChild(kit.root);
+    layer.setTouchPriority(0);
+    layer.setSwallowsTouches(true);
+    layer.setTouchEnabled(true);
+    layer.setBackKeyEnabled(true);
+    return kit;
+}
+
 Node* HelpKit::hand() const
 {
     return root->getChildByTag(kHandTag);
@@ -81,4 +97,38 @@ Node* HelpKit::ring() const
 Node* HelpKit::guide() const
 {
     return root->getChildByTag(kGuideTag);
+}
+
+void HelpKit::setGuideSide(Side side) const
+{
+    Node* panel = guide();
+    const bool right = side == Side::Right;
+    if (Node* portrait = panel->getChildByTag(kPortraitTag)) {
+        portrait->setPositionX(right ? kPortraitRightX : kPortraitLeftX);
+        portrait->setFlipX(right);
+    }
+    for (int tag : {kNamePlateTag, kNameTag})
+        if (Node* n = panel->getChildByTag(tag)) n->setPositionX(right ? kPlateRightX : kPlateLeftX);
+}
+
+void HelpKit::setSpeech(const std::string& text) const
+{
+    if (auto* speech = dynamic_cast<Label*>(guide()->getChildByTag(kSpeechTag))) speech->setString(text);
+}
+
+void HelpKit::placeSpotlight(Vec2 at, float scaleX, float scaleY) const
+{
+    spotlight->setPosition(at);
+    spotlight->setScale(scaleX, scaleY);
+}
+
+void HelpKit::pointAt(Vec2 at) const
+{
+    hand()->setPosition(at);
+    ring()->setPosition(at);
+}
+
+bool HelpKit::inSpotlight(Vec2 windowPoint) const
+{
+    return spotlight->getBoundingBox().containsPoint(root->convertToNodeSpace(windowPoint));
 }

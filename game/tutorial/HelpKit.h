@@ -4,11 +4,14 @@
 // the shape of the spotlight picture, a pulsing hand, a turning ring and a
 // guide panel (portrait, name plate and speech box). Everything hangs from
 // one root node, which the tutorial hides while no lesson runs.
+#include <string>
+
 #include "engine/scene/Node.h"
 
 namespace kf {
+class Layer;
 class Sprite;
-}
+}  // namespace kf
 
 struct HelpKit {
     // Tags of the kit's nodes under root.
@@ -34,8 +37,25 @@ struct HelpKit {
     // each, forever), ring "circleB.png" (90 degrees every 0.5 s, forever)
     // and the guide panel on the right side, speaking `messages` entry 11.
     static HelpKit build();
+    // Builds the kit into a tutorial layer: root added hidden, touches taken
+    // first among the layers (priority 0) and swallowed when claimed, the
+    // back key on.
+    static HelpKit install(kf::Layer& layer);
 
     kf::Node* hand() const;
     kf::Node* ring() const;
     kf::Node* guide() const;
+
+    // The guide's portrait, name plate and name stand right of the speech
+    // box (the portrait mirrored, looking left at it) or left of it.
+    enum class Side { Right, Left };
+    void setGuideSide(Side side) const;
+    void setSpeech(const std::string& text) const;
+    // The spotlight over `at`, the picture stretched by (scaleX, scaleY).
+    void placeSpotlight(kf::Vec2 at, float scaleX, float scaleY) const;
+    // The hand and the ring on `at`.
+    void pointAt(kf::Vec2 at) const;
+    // The spotlight's box (in root's space) holds the window point p; its
+    // box counts whether it is shown yet or not.
+    bool inSpotlight(kf::Vec2 windowPoint) const;
 };

@@ -200,8 +200,8 @@ TEST_F(DesktopProgram, StatsAreShownAtTheEnd)
         if (headless) args.push_back("--headless");
         const GameRun r = run(args);
         EXPECT_EQ(r.code, 0) << r.output;
-        for (const char* part : {"stats: 40 frames; frame time ms median ", ", p99 ", ", worst ",
-                                 "; over 16.7 ms ", ", over 700 ms ", "; game thread ms median ",
+        for (const char* part : {"stats: renderer ", ", 40 frames; frame time ms median ", ", p99 ",
+                                 ", worst ", "; over 16.7 ms ", ", over 700 ms ", "; game thread ms median ",
                                  " kB\nstats: first frames: Logo ", " ms, Start "}) {
             EXPECT_NE(r.output.find(part), std::string::npos) << part << " in\n" << r.output;
         }

@@ -28,11 +28,12 @@ TEST(FrameStatsTest, FiguresOfKnownFrames)
     EXPECT_EQ(stats.figures().hung, 1u);
     stats.sceneShown("Logo", 0.0123);
     stats.sceneShown("Start", 0.0987);
-    const std::string report = stats.report();
-    EXPECT_EQ(report.rfind("stats: 201 frames; frame time ms median ", 0), 0u) << report;
+    const std::string report = stats.report("software");
+    EXPECT_EQ(report.rfind("stats: renderer software, 201 frames; frame time ms median ", 0), 0u) << report;
     EXPECT_NE(report.find("worst 701.000 (frame 201); over 16.7 ms 185, over 700 ms 1;"), std::string::npos)
         << report;
     EXPECT_NE(report.find("\nstats: first frames: Logo 12.3 ms, Start 98.7 ms"), std::string::npos) << report;
+    EXPECT_NE(report.find("; cpu "), std::string::npos) << report;
     EXPECT_GT(FrameStats::peakMemoryKb(), 0);
 }
 

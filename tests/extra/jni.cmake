@@ -36,7 +36,8 @@ if(TARGET keepfire_jni AND JNI_FOUND AND Java_JAVAC_EXECUTABLE)
   # calls must be the library's own copy, the one JNI_OnLoad set up.
   target_link_libraries(test_jni PRIVATE keepfire_jni ${JAVA_JVM_LIBRARY} GTest::gtest Threads::Threads)
   target_compile_definitions(test_jni PRIVATE KF_JNI_TEST_CLASSES="${kf_jni_classes}"
-                                              KF_JNI_LIBRARY="$<TARGET_FILE:keepfire_jni>")
+                                              KF_JNI_LIBRARY="$<TARGET_FILE:keepfire_jni>"
+                                              KF_SOURCE_ASSETS="${KF_SOURCE_ASSETS}")
   foreach(mode full nover noclass)
     add_test(NAME jni_platform_${mode} COMMAND test_jni ${mode})
     set_tests_properties(jni_platform_${mode} PROPERTIES

@@ -23,6 +23,7 @@
 #include "android/JniPlatform.h"
 #include "engine/core/Log.h"
 #include "engine/core/Notifications.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "game/net/Platform.h"
 
@@ -220,6 +221,8 @@ TEST_F(JniTest, RendererInitThroughTheLibrarysHooksLaunchesAndRefitsTheViewport)
     kf::Director* director = kf::Director::getInstance();
     director->setDesignResolutionSize(kf::Size(320, 240));
     director->setAnimationInterval(0.5f);
+    // The game starts only with its configuration at hand.
+    kf::FileUtils::getInstance()->setSearchPaths({KF_SOURCE_ASSETS});
     app.launch(1280, 720);
     EXPECT_EQ(director->getWinSize(), kf::Size(800, 480));
     EXPECT_FLOAT_EQ(director->getAnimationInterval(), 1.0f / 60);
@@ -237,6 +240,7 @@ TEST_F(JniTest, RendererInitThroughTheLibrarysHooksLaunchesAndRefitsTheViewport)
     EXPECT_EQ(count("graphics context recreated at 1920x1080"), 1);
     setRendererHooks({});
     director->reset();
+    kf::FileUtils::getInstance()->setSearchPaths({});
 }
 
 // ---- the full platform side ----

@@ -31,12 +31,12 @@ struct Figures {
 Figures parseStats(const std::string& out)
 {
     Figures f;
-    const size_t at = out.find("stats: ");
+    const size_t at = out.find("stats: renderer ");
     if (at == std::string::npos) return f;
     f.ok = std::sscanf(
                out.c_str() + at,
-               "stats: %ld frames; frame time ms median %lf, p99 %lf, worst %lf (frame %*d); over 16.7 ms "
-               "%ld, over 700 ms %ld;",
+               "stats: renderer %*s %ld frames; frame time ms median %lf, p99 %lf, worst %lf (frame %*d); "
+               "over 16.7 ms %ld, over 700 ms %ld;",
                &f.frames, &f.medianMs, &f.p99Ms, &f.worstMs, &f.slow, &f.hung) == 6;
     if (const size_t peak = out.find("peak memory "); peak != std::string::npos)
         f.peakKb = std::atol(out.c_str() + peak + 12);
@@ -159,7 +159,8 @@ int main()
     const std::string dir = scratch();
     const std::string script = dir + "/tap.txt";
     if (std::FILE* f = std::fopen(script.c_str(), "w")) {
-        std::fputs("# a tap after the splash's first frame, so the Start menu comes next\n1 tap 400 240\n", f);
+        std::fputs("# a tap after the splash's first frame, so the Start menu comes next\n1 tap 400 240\n",
+                   f);
         std::fclose(f);
     }
     double sessionSeconds = 600;

@@ -80,9 +80,10 @@ protected:
         Director::getInstance()->setFrameSize(Size(float(w), float(h)));
     }
 
-    // Replaces the output with a hidden window's accelerated renderer (OpenGL
-    // under SDL's offscreen video driver). False when there is none.
-    bool useWindowRenderer(int w, int h)
+    // Replaces the output with a hidden window's renderer: by default the
+    // accelerated one (OpenGL under SDL's offscreen video driver). False
+    // when there is none.
+    bool useWindowRenderer(int w, int h, RendererBackend backend = RendererBackend::Gpu)
     {
         Director::getInstance()->setRenderer(nullptr);
         renderer_.reset();
@@ -97,7 +98,7 @@ protected:
         }
         bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         if (ok) window_ = SDL_CreateWindow("test", 0, 0, w, h, SDL_WINDOW_HIDDEN);
-        if (window_) renderer_ = Renderer::createForWindow(window_);
+        if (window_) renderer_ = Renderer::createForWindow(window_, backend);
         if (!renderer_) return false;
         Director::getInstance()->setRenderer(renderer_.get());
         Director::getInstance()->setFrameSize(renderer_->getOutputSize());
