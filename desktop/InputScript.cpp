@@ -1,5 +1,6 @@
 #include "desktop/InputScript.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -113,7 +114,7 @@ bool InputScript::parse(const std::string& text, std::string& error)
         e.frame = frame;
         e.line = number;
         size_t arguments = 0;
-        if (verb == "down" || verb == "move" || verb == "up" || verb == "tap") {
+        if (verb == "down" || verb == "move" || verb == "up" || verb == "tap" || verb == "cancel") {
             arguments = 2;
             if (w.size() < 4) return fail("'" + verb + "' needs X and Y in design points");
             if (!parseCoordinate(w[2], kDesignWidth, e.at.x))
@@ -124,7 +125,7 @@ bool InputScript::parse(const std::string& text, std::string& error)
             if ((verb == "down" || verb == "tap") && down)
                 return fail("'" + verb + "' while the finger is down (since line " +
                             std::to_string(fingerSince) + ")");
-            if ((verb == "move" || verb == "up") && !down)
+            if ((verb == "move" || verb == "up" || verb == "cancel") && !down)
                 return fail("'" + verb + "' while no finger is down");
         } else if (verb == "key") {
             arguments = 1;
@@ -139,8 +140,8 @@ bool InputScript::parse(const std::string& text, std::string& error)
                 if (verb == k.name) found = &k;
             if (!found)
                 return fail("unknown event '" + verb +
-                            "' (down, move, up, tap, back, key, background, foreground, audio-lost, "
-                            "display-change, render-reset, quit)");
+                            "' (down, move, up, tap, cancel, back, key, background, foreground, "
+                            "audio-lost, display-change, render-reset, quit)");
             e.kind = found->kind;
         }
         if (w.size() > 2 + arguments) return fail("unexpected '" + w[2 + arguments] + "' after the event");
@@ -153,8 +154,8 @@ bool InputScript::parse(const std::string& text, std::string& error)
             fingerSince = number;
         } else if (verb == "move") {
             e.kind = InputEvent::Kind::Move;
-        } else if (verb == "up") {
-            e.kind = InputEvent::Kind::Up;
+        } else if (verb == "up" || verb == "cancel") {
+            e.kind = verb == "up" ? InputEvent::Kind::Up : InputEvent::Kind::Cancel;
             fingerSince = 0;
         }
         events_.push_back(e);
@@ -186,4 +187,74 @@ bool InputScript::load(const std::string& file, std::string& error)
 void InputScript::deliver(long frame, const std::function<void(const InputEvent&)>& sink)
 {
     while (next_ < events_.size() && events_[next_].frame <= frame) sink(events_[next_++]);
+}
+
+InputRecorder::~InputRecorder()
+{
+    if (!file_) return;
+    if (left_ > 0) std::fprintf(file_, "# %ld touches of other fingers were left out\n", left_);
+    std::fclose(file_);
+}
+
+bool InputRecorder::open(const std::string& file, const std::string& header, std::string& error)
+{
+    file_ = std::fopen(file.c_str(), "w");
+    if (!file_) {
+        error = "cannot be written";
+        return false;
+    }
+    std::fprintf(file_, "# %s\n", header.c_str());
+    std::fflush(file_);
+    return true;
+}
+
+void InputRecorder::line(long frame, const std::string& text)
+{
+    if (!file_) return;
+    std::fprintf(file_, "%ld %s\n", frame, text.c_str());
+    // A line at a time: what was played is on disk however the run ends.
+    std::fflush(file_);
+}
+
+void InputRecorder::touch(long frame, kf::TouchPhase phase, int id, kf::Vec2 at)
+{
+    if (!file_) return;
+    char where[64];
+    std::snprintf(where, sizeof where, " %.9g %.9g", double(std::clamp(at.x, 0.0f, kDesignWidth)),
+                  double(std::clamp(at.y, 0.0f, kDesignHeight)));
+    switch (phase) {
+        case kf::TouchPhase::Began:
+            if (finger_ == id) line(frame, std::string("cancel") + where);  // the old touch is lost
+            if (finger_ >= 0 && finger_ != id) {
+                ++left_;
+                return;
+            }
+            finger_ = id;
+            line(frame, std::string("down") + where);
+            return;
+        case kf::TouchPhase::Moved:
+            if (id == finger_) line(frame, std::string("move") + where);
+            return;
+        case kf::TouchPhase::Ended:
+        case kf::TouchPhase::Cancelled:
+            if (id != finger_) return;
+            finger_ = -1;
+            line(frame, std::string(phase == kf::TouchPhase::Ended ? "up" : "cancel") + where);
+            return;
+    }
+}
+
+void InputRecorder::back(long frame)
+{
+    line(frame, "back");
+}
+
+void InputRecorder::key(long frame, const std::string& name)
+{
+    line(frame, "key " + name);
+}
+
+void InputRecorder::event(long frame, const char* word)
+{
+    line(frame, word);
 }

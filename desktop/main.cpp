@@ -70,6 +70,7 @@ struct Options {
     kf::RendererBackend renderer = kf::RendererBackend::Auto;
     // --input FILE: the script read when the flag was parsed.
     std::optional<InputScript> input;
+    std::string record;  // --record FILE
     std::optional<long> seed;
     bool stats = false;
     // --music-volume, --effects-volume: 0 to 100, into the settings.
@@ -240,6 +241,11 @@ const std::vector<Flag>& flags()
              o.input = std::move(script);
              return true;
          }},
+        {"--record", "FILE", "write what the game is given (touches, keys) as an --input script to FILE",
+         [](Options& o, const char* v) {
+             o.record = v;
+             return *v != '\0';
+         }},
         {"--seed", "N",
          "repeatable randomness: the same input and N give the same game (the wall clock follows the frames)",
          [](Options& o, const char* v) {
@@ -337,6 +343,18 @@ public:
     {
         if (options_.input) script_ = &*options_.input;
     }
+    // --record: false (said why) when the file cannot be written.
+    bool startRecording()
+    {
+        if (options_.record.empty()) return true;
+        std::string error;
+        std::string header = "recorded by keepfire";
+        if (options_.seed) header += " --seed " + std::to_string(*options_.seed);
+        header += "; replay with --input and the same --seed and --clock for the same game";
+        if (recorder_.open(options_.record, header, error)) return true;
+        std::fprintf(stderr, "keepfire: --record %s: %s\n", options_.record.c_str(), error.c_str());
+        return false;
+    }
     ~Host()
     {
         renderer_.reset();
@@ -389,6 +407,12 @@ public:
         Uint64 next = SDL_GetPerformanceCounter();
         long frame = 0;
         bool shot = false;
+        if (recorder_.isOpen()) {
+            director->getTouchDispatcher()->setObserver([this](kf::TouchPhase phase, int id, kf::Vec2 at) {
+                recorder_.touch(recordFrame(), phase, id, at);
+            });
+            director->getBackKeyDispatcher()->setObserver([this] { recorder_.back(recordFrame()); });
+        }
         while (!quit_) {
             SDL_Event e;
             const bool scripted = script_ && !script_->finished();
@@ -415,7 +439,9 @@ public:
                     // Only the last step of a frame is drawn.
                     drawn = i == steps - 1;
                     if (!drawn) director->setRenderer(nullptr);
+                    inStep_ = true;
                     director->stepFrame();
+                    inStep_ = false;
                     if (!drawn) director->setRenderer(renderer_.get());
                     ++scriptClock_;
                 }
@@ -444,6 +470,10 @@ public:
                 else
                     next = now;
             }
+        }
+        if (recorder_.isOpen()) {
+            director->getTouchDispatcher()->setObserver(nullptr);
+            director->getBackKeyDispatcher()->setObserver(nullptr);
         }
         // Headless, the picture of the last frame is still there when a
         // script ends the run before --frames does.
@@ -516,6 +546,9 @@ private:
             case InputEvent::Kind::Up:
                 touch->touchEnded(kScriptFinger, e.at);
                 break;
+            case InputEvent::Kind::Cancel:
+                touch->touchCancelled(kScriptFinger, e.at);
+                break;
             case InputEvent::Kind::Back:
                 director->getBackKeyDispatcher()->dispatch();
                 break;
@@ -565,9 +598,14 @@ private:
         stats_.sceneShown(name, FrameStats::sinceStart());
     }
 
+    // The frame a replay gives what happens now: what comes during a step
+    // (a bot's touches) can only be given before the next one.
+    long recordFrame() const { return inStep_ ? scriptClock_ + 1 : scriptClock_; }
+
     // F: the battle's speed; F11: full screen. Other F keys do nothing.
     void pressKey(const std::string& key)
     {
+        recorder_.key(recordFrame(), key);
         kf::Director* director = kf::Director::getInstance();
         if (key == "F") {
             if (fastForward_.cycle(director->getRunningScene()))
@@ -630,6 +668,7 @@ private:
     {
         if (background_) return;
         background_ = true;
+        recorder_.event(recordFrame(), "background");
         if (app_) {
             app_->applicationDidEnterBackground();
             return;
@@ -642,6 +681,7 @@ private:
     {
         if (!background_) return;
         background_ = false;
+        recorder_.event(recordFrame(), "foreground");
         if (app_) {
             app_->applicationWillEnterForeground();
             return;
@@ -738,6 +778,8 @@ private:
     std::unique_ptr<kf::Renderer> renderer_;
     InputScript* script_ = nullptr;
     long scriptClock_ = 0;  // steps taken, and frames stood still in the background
+    bool inStep_ = false;   // the director is stepping a frame
+    InputRecorder recorder_;
     FastForward fastForward_;
     FrameStats stats_;
     kf::WeakRef<kf::Scene> lastScene_;
@@ -859,7 +901,9 @@ int main(int argc, char** argv)
     {
         kf::Ref<kf::Node> autoplay;
         Host host(options, game ? AppDelegate::getInstance() : nullptr, settings);
-        if (!host.open()) {
+        if (!host.startRecording()) {
+            status = 2;
+        } else if (!host.open()) {
             status = 1;
         } else if (game) {
             AppDelegate::getInstance()->applicationDidFinishLaunching();

@@ -143,6 +143,52 @@ TEST_F(DesktopProgram, SystemEventsDoNotStopOrChangeTheBattle)
     EXPECT_TRUE(quietPng == eventfulPng) << "the last frames differ";
 }
 
+// The bot's battle recorded with --record and played again through --input
+// with the bot gone: the same battle, to the last monster and spell.
+TEST_F(DesktopProgram, ARecordedBattleReplaysWithoutTheBot)
+{
+    // A player who has seen the battle story (the bot's runs count it as
+    // seen; a replay without the bot reads it from the record).
+    const std::string start = dir("start");
+    GameRun r =
+        run({"--headless", "--scene", "battle", "--frames", "1", "--grant", "coins=0", "--data-dir", start});
+    ASSERT_EQ(r.code, 0) << r.output;
+    std::string record = read(start + "/rec.qel");
+    size_t field = 0, at = 0;
+    while (field < 11 && at < record.size()) field += record[at++] == ',';
+    ASSERT_EQ(record.compare(at, 2, "0,"), 0) << record;
+    record[at] = '1';  // the story seen
+    const std::vector<std::string> same = {"--seed", "3", "--clock", "20250101120000"};
+    std::vector<std::string> played = same, replayed = same;
+    const std::string script = root_ + "/recorded.txt";
+    played.insert(played.end(), {"--record", script});
+    replayed.insert(replayed.end(), {"--input", script});
+    std::vector<Battle> battles;
+    for (const char* name : {"bot", "replay"}) {
+        const std::string d = dir(name);
+        write(d + "/rec.qel", record);
+        for (const char* id : {"device.id", "user.id"}) write(d + "/" + id, read(start + "/" + id));
+        std::vector<std::string> args = {"--headless",      "--scene", "battle",     "--stage", "30",
+                                         "--frames",        "2400",    "--data-dir", d,         "--report",
+                                         d + "/report.json"};
+        const std::vector<std::string>& extra = battles.empty() ? played : replayed;
+        args.insert(args.end(), extra.begin(), extra.end());
+        if (battles.empty()) args.push_back("--autoplay");
+        Battle b;
+        b.run = run(args);
+        ASSERT_EQ(b.run.code, 0) << b.run.output;
+        b.report = read(d + "/report.json");
+        battles.push_back(b);
+    }
+    const std::string lines = read(script);
+    EXPECT_NE(lines.find(" down "), std::string::npos) << lines;
+    EXPECT_NE(lines.find(" move "), std::string::npos) << lines;  // a spell dragged onto the field
+    EXPECT_NE(battles[0].report.find("\"fire\": "), std::string::npos);
+    EXPECT_EQ(battles[0].report.find("\"fire\": 0"), std::string::npos) << battles[0].report;
+    EXPECT_EQ(battles[1].report, battles[0].report);
+    EXPECT_EQ(battles[1].run.output, battles[0].run.output);
+}
+
 TEST_F(DesktopProgram, AMalformedScriptIsRefusedNamingTheLine)
 {
     const std::string bad = script("bad.txt", "# fine\n10 tap 400 240\n20 tapp 400 240\n");

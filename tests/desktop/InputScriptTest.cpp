@@ -34,6 +34,8 @@ TEST(InputScriptTest, TimesAreFramesSecondsOrCountedFromThePreviousEvent)
         "2s back\n"
         "+1 key F\n"
         "+1 key F11\n"
+        "+1 down 5 5\n"
+        "+0 cancel 6 6\n"
         "200 background\n"
         "200 foreground\n"
         "+0s audio-lost\n"
@@ -50,9 +52,10 @@ TEST(InputScriptTest, TimesAreFramesSecondsOrCountedFromThePreviousEvent)
                          {90, Kind::Down, 10.5f, 20, 4},     {120, Kind::Move, 800, 480, 5},
                          {120, Kind::Up, 0, 0, 6},           {120, Kind::Back, 0, 0, 7},
                          {121, Kind::Key, 0, 0, 8},          {122, Kind::Key, 0, 0, 9},
-                         {200, Kind::Background, 0, 0, 10},  {200, Kind::Foreground, 0, 0, 11},
-                         {200, Kind::AudioLost, 0, 0, 12},   {201, Kind::DisplayChange, 0, 0, 13},
-                         {201, Kind::RenderReset, 0, 0, 14}, {300, Kind::Quit, 0, 0, 15}};
+                         {123, Kind::Down, 5, 5, 10},        {123, Kind::Cancel, 6, 6, 11},
+                         {200, Kind::Background, 0, 0, 12},  {200, Kind::Foreground, 0, 0, 13},
+                         {200, Kind::AudioLost, 0, 0, 14},   {201, Kind::DisplayChange, 0, 0, 15},
+                         {201, Kind::RenderReset, 0, 0, 16}, {300, Kind::Quit, 0, 0, 17}};
     ASSERT_EQ(e.size(), std::size(want));
     for (size_t i = 0; i < e.size(); ++i) {
         SCOPED_TRACE(i);
@@ -107,6 +110,7 @@ TEST(InputScriptTest, AMistakeIsNamedByItsLineAndNothingIsKept)
         {"1 down 10 20\n2 down 10 20\n", "line 2: 'down' while the finger is down (since line 1)"},
         {"1 down 10 20\n2 tap 10 20\n", "line 2: 'tap' while the finger is down (since line 1)"},
         {"1 move 10 20\n", "line 1: 'move' while no finger is down"},
+        {"1 cancel 10 20\n", "line 1: 'cancel' while no finger is down"},
         {"1 tap 1 1\n2 up 10 20\n", "line 2: 'up' while no finger is down"},
         {"1 key G\n", "line 1: 'key' needs a key name: F, or F1 to F12 (not 'G')"},
         {"1 key F13\n", "line 1: 'key' needs a key name: F, or F1 to F12 (not 'F13')"},
