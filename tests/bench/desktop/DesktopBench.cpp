@@ -59,16 +59,14 @@ bool haveXvfb()
 }
 
 // One run of the game with --stats in a fresh data directory; in a window
-// under its own Xvfb unless headless. `env` goes before the program.
-Figures runGame(const std::string& dir, bool headless, std::vector<std::string> args,
-                const std::vector<std::string>& env = {}, double seconds = 600)
+// under its own Xvfb unless headless.
+Figures runGame(const std::string& dir, bool headless, const std::vector<std::string>& args,
+                double seconds = 600)
 {
     std::string out;
     kfstest::runCommand({"/bin/rm", "-rf", dir + "/data"}, out, 30);
     std::vector<std::string> argv;
     if (!headless) argv = {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1280x800x24"};
-    argv.push_back("/usr/bin/env");
-    argv.insert(argv.end(), env.begin(), env.end());
     argv.push_back(KEEPFIRE_BINARY);
     if (headless) argv.push_back("--headless");
     argv.insert(argv.end(), {"--stats", "--data-dir", dir + "/data"});
@@ -97,11 +95,13 @@ const char* verdict(double value, double target)
 // The start-up: a tap once the splash's first frame is drawn, so the Start
 // menu is built next; medians of `runs` runs.
 void startUp(const std::string& dir, const std::string& script, bool headless, int runs,
-             const std::vector<std::string>& env, const char* what)
+             const std::vector<std::string>& extra, const char* what)
 {
     std::vector<double> splash, start, peak;
     for (int i = 0; i < runs; ++i) {
-        const Figures f = runGame(dir, headless, {"--frames", "30", "--input", script}, env);
+        std::vector<std::string> args = {"--frames", "30", "--input", script};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const Figures f = runGame(dir, headless, args);
         if (!f.ok) return;
         splash.push_back(f.splashMs);
         start.push_back(f.startMs);
@@ -120,7 +120,7 @@ void startUp(const std::string& dir, const std::string& script, bool headless, i
     std::fflush(stdout);
 }
 
-void session(const std::string& dir, double seconds, const std::vector<std::string>& env, const char* what)
+void session(const std::string& dir, double seconds, const char* what)
 {
     const long battleFrames = 7200;  // two minutes a battle
     long frames = 0, slow = 0, hung = 0, peakKb = 0;
@@ -130,7 +130,7 @@ void session(const std::string& dir, double seconds, const std::vector<std::stri
         const Figures f = runGame(dir, false,
                                   {"--scene", "battle", "--stage", "30", "--autoplay", "--seed",
                                    std::to_string(battles), "--frames", std::to_string(battleFrames)},
-                                  env, double(battleFrames) / 60 * 3 + 60);
+                                  double(battleFrames) / 60 * 3 + 60);
         if (!f.ok) return;
         frames += f.frames;
         slow += f.slow;
@@ -170,13 +170,13 @@ int main()
     if (!haveXvfb()) {
         std::printf("window figures skipped: no xvfb-run (apt-get install xvfb)\n");
     } else {
-        // SDL's own choice of renderer (OpenGL where it finds it, llvmpipe
-        // under Xvfb), and SDL's software renderer without any OpenGL.
-        const std::vector<std::string> software = {"SDL_RENDER_DRIVER=software",
-                                                   "SDL_FRAMEBUFFER_ACCELERATION=0"};
-        startUp(dir, script, false, 10, {}, "in a window (SDL's renderer choice)");
-        startUp(dir, script, false, 10, software, "in a window (SDL's software renderer)");
-        if (sessionSeconds > 0) session(dir, sessionSeconds, {}, "in a window (SDL's renderer choice)");
+        // The window's renderer as the program chooses it (--renderer auto:
+        // our rasteriser where the only OpenGL is a software one, as under
+        // Xvfb), and SDL's accelerated renderer asked for (--renderer gpu:
+        // Mesa's llvmpipe under Xvfb).
+        startUp(dir, script, false, 10, {}, "in a window (--renderer auto)");
+        startUp(dir, script, false, 10, {"--renderer", "gpu"}, "in a window (--renderer gpu)");
+        if (sessionSeconds > 0) session(dir, sessionSeconds, "in a window (--renderer auto)");
     }
     std::string out;
     kfstest::runCommand({"/bin/rm", "-rf", dir}, out, 30);
