@@ -18,7 +18,7 @@ if(TARGET keepfire)
     # The message first, then the exit code the shell saw.
     set_tests_properties(keepfire_wrong_flag_exits_2_${name} PROPERTIES
       ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
-      PASS_REGULAR_EXPRESSION "keepfire: (unknown option|option '--frames' needs|bad value|unknown scene).*exit code 2\n")
+      PASS_REGULAR_EXPRESSION "keepfire: (unknown option|option '--[a-z-]+' needs|bad value|unknown scene).*exit code 2\n")
   endforeach()
   add_test(NAME keepfire_headless_gallery_screenshot
            COMMAND sh -c "rm -f \"$1\" && \"$0\" --headless --scene gallery --frames 120 --screenshot \"$1\" --data-dir \"$2\" && od -An -tx1 -N24 \"$1\" | tr -d ' \\n'"
