@@ -21,29 +21,33 @@ Ref<Sprite> picture(const char* file, Vec2 at)
     return s;
 }
 
-// Portrait, name plate and name on the right side, the speech box below.
-Ref<Node> guidePanel()
+}  // namespace
+
+Ref<Node> HelpKit::guidePanel(Vec2 portraitAt, bool flipped, float plateX, int speechIndex)
 {
     Data* data = Data::getInstance();
     Ref<Node> panel = Node::create();
-    Ref<Sprite> portrait = picture("helphuonv.png", {640, 330});
-    portrait->setFlipX(true);
-    panel->addChild(portrait, 0, HelpKit::kPortraitTag);
-    panel->addChild(picture("helpbiaoqian.png", {629, 248}), 10, HelpKit::kNamePlateTag);
-    Ref<Label> name = Label::create(data->heroTable[0][1], "Marker Felt", 23);
-    name->setPosition(629, 255);
-    panel->addChild(name, 11, HelpKit::kNameTag);
-    panel->addChild(picture("helpbeijing.png", {420, 187}));
-    Ref<Label> speech = Label::create(data->messages[kGuideSpeech], "Marker Felt", 23, Size(400, 138),
-                                      TextHAlignment::Left, TextVAlignment::Top);
+    Ref<Sprite> portrait = picture("helphuonv.png", portraitAt);
+    portrait->setFlipX(flipped);
+    panel->addChild(portrait, 0, kPortraitTag);
+    panel->addChild(picture("helpbiaoqian.png", {plateX, 248}), 10, kNamePlateTag);
+    const std::string heroName =
+        !data->heroTable.empty() && data->heroTable[0].size() > 1 ? data->heroTable[0][1] : "";
+    Ref<Label> name = Label::create(heroName, "Marker Felt", 23);
+    name->setPosition(plateX, 255);
+    panel->addChild(name, 11, kNameTag);
+    panel->addChild(picture("helpbeijing.png", {420, 187}), 0, kSpeechBoxTag);
+    const std::string text = speechIndex >= 0 && size_t(speechIndex) < data->messages.size()
+                                 ? data->messages[size_t(speechIndex)]
+                                 : "";
+    Ref<Label> speech =
+        Label::create(text, "Marker Felt", 23, Size(400, 138), TextHAlignment::Left, TextVAlignment::Top);
     speech->setColor(Color3B::black());
     speech->setPosition(420, 157);
-    panel->addChild(speech, 11, HelpKit::kSpeechTag);
-    panel->addChild(picture("helpjiantou.png", {650, 140}));
+    panel->addChild(speech, 11, kSpeechTag);
+    panel->addChild(picture("helpjiantou.png", {650, 140}), 0, kArrowTag);
     return panel;
 }
-
-}  // namespace
 
 HelpKit HelpKit::build()
 {
@@ -66,7 +70,7 @@ HelpKit HelpKit::build()
     ring->runAction(RepeatForever::create(RotateBy::create(0.5f, 90)));
     kit.root->addChild(ring, 0, kRingTag);
 
-    kit.root->addChild(guidePanel(), 0, kGuideTag);
+    kit.root->addChild(guidePanel({640, 330}, true, 629, kGuideSpeech), 0, kGuideTag);
     return kit;
 }
 

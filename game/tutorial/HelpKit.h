@@ -21,6 +21,8 @@ struct HelpKit {
     static constexpr int kNamePlateTag = 11;
     static constexpr int kNameTag = 12;
     static constexpr int kSpeechTag = 13;
+    static constexpr int kSpeechBoxTag = 16;
+    static constexpr int kArrowTag = 17;
 
     kf::Ref<kf::Node> root;
     // "maskS.png", the stencil of the darkening; a step places and stretches
@@ -34,6 +36,15 @@ struct HelpKit {
     // each, forever), ring "circleB.png" (90 degrees every 0.5 s, forever)
     // and the guide panel on the right side, speaking `messages` entry 11.
     static HelpKit build();
+
+    // A guide panel (a node at the origin): portrait "helphuonv.png" at
+    // `portrait` (flipped to look left when `flipped`), name plate with the
+    // name of hero 0 at x `plateX` (y 248, the name at 255), speech box
+    // "helpbeijing.png" at (420, 187), the speech (`messages` entry `speech`,
+    // "Marker Felt" 23, black, 400 x 138 from the left and the top) at
+    // (420, 157) and the arrow "helpjiantou.png" at (650, 140). The screen
+    // tutorials show it on the right; the battle's lessons on the left.
+    static kf::Ref<kf::Node> guidePanel(kf::Vec2 portrait, bool flipped, float plateX, int speech);
 
     kf::Node* hand() const;
     kf::Node* ring() const;
