@@ -371,11 +371,12 @@ void Autoplay::playBattle()
     GameMain* game = battle.get();
     if (!game->isRunning() || !game->touches.empty()) return;
 
-    // The switch once the player has watched the battle for a moment (a
-    // lesson may show it first).
-    if (game->stage != 1 && !game->autoFire && !autoFireAsked_ && game->tenthSecondTicks >= kLookFirst &&
-        game->autoFireButton && shown(game->autoFireButton) && game->autoFireButton->isEnabled() &&
-        game->hudMenu && game->hudMenu->isEnabled()) {
+    // The switch; in the lesson stages once the player has watched the
+    // battle for a moment (stage 4's lesson shows the switch at 1 s).
+    const bool looked = game->stage > 4 || game->tenthSecondTicks >= kLookFirst;
+    if (game->stage != 1 && !game->autoFire && !autoFireAsked_ && looked && game->autoFireButton &&
+        shown(game->autoFireButton) && game->autoFireButton->isEnabled() && game->hudMenu &&
+        game->hudMenu->isEnabled()) {
         autoFireAsked_ = true;
         tap(worldOf(game->autoFireButton), 4);
         return;

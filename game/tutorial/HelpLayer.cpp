@@ -272,6 +272,8 @@ void HelpLayer::afterSeconds(float seconds, void (HelpLayer::*fn)())
 
 void HelpLayer::clickEnableSoon(float seconds)
 {
+    // Off until then, whatever the last step left.
+    clickEnabled = false;
     stopActionByTag(kClickTag);
     Ref<Action> enable = Sequence::create(DelayTime::create(seconds),
                                           CallFunc::create(Callback<>(this, &HelpLayer::makeClickEnable)));
