@@ -1,0 +1,52 @@
+# One headless battle of stage STAGE played by --autoplay through its lessons;
+# the report it writes must show a victory and what the lessons had the
+# player do (stage 1: the three spells and the hero's blade; stage 2: the
+# hero's pattern; stage 3: the hero's balance). Run with
+#   cmake -DKEEPFIRE=... -DSTAGE=... -DDIR=... -P check_lessons.cmake
+file(REMOVE_RECURSE "${DIR}")
+file(MAKE_DIRECTORY "${DIR}")
+set(report "${DIR}/report.json")
+execute_process(
+  COMMAND "${KEEPFIRE}" --headless --scene battle --stage ${STAGE} --autoplay --clock 20240615120000
+          --frames 6000 --data-dir "${DIR}/data" --report "${report}"
+  OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE rc)
+# The program's own output, for the sanitizer check of the test.
+message("${out}")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "keepfire exited with ${rc}")
+endif()
+if(NOT EXISTS "${report}")
+  message(FATAL_ERROR "no report written")
+endif()
+file(READ "${report}" json)
+string(JSON result GET "${json}" result)
+string(JSON stage GET "${json}" stage)
+set(done "")
+foreach(spell fire ice lightning)
+  string(JSON n GET "${json}" spells ${spell})
+  string(APPEND done " ${spell} ${n}")
+endforeach()
+foreach(kind blade pattern balance)
+  string(JSON n GET "${json}" events started ${kind})
+  set(started_${kind} ${n})
+  string(APPEND done " ${kind} ${n}")
+endforeach()
+message("lessons: stage ${stage} ${result},${done}")
+if(NOT stage EQUAL STAGE OR NOT result STREQUAL "victory")
+  message(FATAL_ERROR "stage ${STAGE}: no victory through the lessons")
+endif()
+if(STAGE EQUAL 1)
+  foreach(spell fire ice lightning)
+    string(JSON n GET "${json}" spells ${spell})
+    if(n LESS 1)
+      message(FATAL_ERROR "stage 1: no ${spell} spell cast")
+    endif()
+  endforeach()
+  if(started_blade LESS 1)
+    message(FATAL_ERROR "stage 1: the hero's event did not start")
+  endif()
+elseif(STAGE EQUAL 2 AND started_pattern LESS 1)
+  message(FATAL_ERROR "stage 2: the hero's event did not start")
+elseif(STAGE EQUAL 3 AND started_balance LESS 1)
+  message(FATAL_ERROR "stage 3: the hero's event did not start")
+endif()
