@@ -59,6 +59,18 @@ bool shown(const kf::Node* node)
     return node != nullptr;
 }
 
+// The live monster on screen nearest the castle, or null.
+const Enemy* frontMonster(const GameMain* game)
+{
+    const Enemy* front = nullptr;
+    for (const Enemy* m : game->monsters)
+        if (m && !m->dead && m->armature && m->getPosition().x > 0 &&
+            m->getPosition().x <= game->winSize.width &&
+            (!front || m->getPosition().x < front->getPosition().x))
+            front = m;
+    return front;
+}
+
 // The path through the pattern's lines, from one end to the other (dot
 // numbers); empty when the lines make no simple path.
 std::vector<int> pathOf(const std::vector<int>& codes)
@@ -296,12 +308,7 @@ bool Autoplay::playEvent()
     }
     if (game->bladeMode) {
         // A swipe through the monster nearest the castle.
-        const Enemy* target = nullptr;
-        for (const Enemy* m : game->monsters)
-            if (m && !m->dead && m->armature && m->getPosition().x > 0 &&
-                m->getPosition().x <= game->winSize.width &&
-                (!target || m->getPosition().x < target->getPosition().x))
-                target = m;
+        const Enemy* target = frontMonster(game);
         if (!target) return true;
         const kf::Vec2 at = target->getPosition();
         // A quick stroke, as a finger slashes: 30 points a frame.
@@ -420,12 +427,7 @@ void Autoplay::holdFire()
 {
     GameMain* game = battle.get();
     if (game->autoFire) return;
-    const Enemy* front = nullptr;
-    for (const Enemy* m : game->monsters)
-        if (m && !m->dead && m->armature && m->getPosition().x > 0 &&
-            m->getPosition().x <= game->winSize.width &&
-            (!front || m->getPosition().x < front->getPosition().x))
-            front = m;
+    const Enemy* front = frontMonster(game);
     if (!front) return;
     // Half a second on it, the finger following the monster's walk a little.
     const kf::Vec2 at = onField(front->getPosition());

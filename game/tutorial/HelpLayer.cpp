@@ -428,14 +428,22 @@ void HelpLayer::qteOverCalldelay()
 
 void HelpLayer::showStep6()
 {
-    if (helpStep >= 6 || !stepMayShow(&HelpLayer::showStep6, 1)) return;
-    helpStep = 6;
+    showSpellStep(6, &HelpLayer::showStep6);
+}
+
+// Steps 6 and 8: the ice (slot 1) and the lightning (slot 2) spell, the hand
+// showing the drag up and to the left; clicks at once.
+void HelpLayer::showSpellStep(int step, void (HelpLayer::*again)())
+{
+    const int slot = step == 6 ? 1 : 2;
+    if (helpStep >= step || !stepMayShow(again, slot)) return;
+    helpStep = step;
     pauseBattle();
     showMask();
     showOnly({kHandTag, kFrameTag, kRingTag, kHintTag});
-    handBetween(kSlotAt[1], {553, 347}, 0.8f);
-    ensureFrame()->setPosition(kSlotAt[1]);
-    ringAt(kSlotAt[1]);
+    handBetween(kSlotAt[slot], kSlotAt[slot] + Vec2(-100, 300), 0.8f);
+    ensureFrame()->setPosition(kSlotAt[slot]);
+    ringAt(kSlotAt[slot]);
     slideHint(kTextDrag);
     makeClickEnable();
 }
@@ -456,16 +464,7 @@ void HelpLayer::clickThescreeenCall3()
 
 void HelpLayer::showStep8()
 {
-    if (helpStep >= 8 || !stepMayShow(&HelpLayer::showStep8, 2)) return;
-    helpStep = 8;
-    pauseBattle();
-    showMask();
-    showOnly({kHandTag, kFrameTag, kRingTag, kHintTag});
-    handBetween(kSlotAt[2], {653, 347}, 0.8f);
-    ensureFrame()->setPosition(kSlotAt[2]);
-    ringAt(kSlotAt[2]);
-    slideHint(kTextDrag);
-    makeClickEnable();
+    showSpellStep(8, &HelpLayer::showStep8);
 }
 
 void HelpLayer::enggamehelp()

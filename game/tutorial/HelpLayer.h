@@ -153,6 +153,7 @@ private:
     void showStep4();
     void showStep6();
     void showStep8();
+    void showSpellStep(int step, void (HelpLayer::*again)());
     void hideMaskLater();
     // A guided drag that did nothing (the battle did not take it, or it was
     // cut short): the step shows again and waits for another.

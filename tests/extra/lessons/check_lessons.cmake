@@ -3,22 +3,8 @@
 # player do (stage 1: the three spells and the hero's blade; stage 2: the
 # hero's pattern; stage 3: the hero's balance). Run with
 #   cmake -DKEEPFIRE=... -DSTAGE=... -DDIR=... -P check_lessons.cmake
-file(REMOVE_RECURSE "${DIR}")
-file(MAKE_DIRECTORY "${DIR}")
-set(report "${DIR}/report.json")
-execute_process(
-  COMMAND "${KEEPFIRE}" --headless --scene battle --stage ${STAGE} --autoplay --clock 20240615120000
-          --frames 6000 --data-dir "${DIR}/data" --report "${report}"
-  OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE rc)
-# The program's own output, for the sanitizer check of the test.
-message("${out}")
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "keepfire exited with ${rc}")
-endif()
-if(NOT EXISTS "${report}")
-  message(FATAL_ERROR "no report written")
-endif()
-file(READ "${report}" json)
+include(${CMAKE_CURRENT_LIST_DIR}/../autoplay/run_battle.cmake)
+run_battle(--stage ${STAGE} --clock 20240615120000 --frames 6000)
 string(JSON result GET "${json}" result)
 string(JSON stage GET "${json}" stage)
 set(done "")
