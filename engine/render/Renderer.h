@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/render/RenderContext.h"
+#include "engine/render/RenderDevice.h"
 #include "engine/scene/Director.h"
 
 namespace kf {
@@ -21,6 +22,9 @@ public:
     // A renderer for the window (accelerated with vsync when available,
     // software otherwise).
     static std::unique_ptr<Renderer> createForWindow(SDL_Window* window);
+    // Drawing through a render device (OpenGL ES: engine/render/gles), which
+    // the renderer keeps. Its host shows the frames (present does nothing).
+    static std::unique_ptr<Renderer> createWithDevice(std::unique_ptr<RenderDevice> device);
     ~Renderer() override;
 
     void render(Scene* scene) override;
@@ -28,6 +32,7 @@ public:
 
     RenderContext& context() { return *context_; }
     SDL_Renderer* sdl() const { return renderer_; }
+    RenderDevice* device() const { return device_.get(); }
     // Output size in pixels (the window's drawable size, not its points).
     Size getOutputSize() const;
     // The design area of the last frame as an RGBA surface (caller frees).
@@ -44,6 +49,7 @@ private:
     Renderer() = default;
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<RenderDevice> device_;  // outlives context_
     std::unique_ptr<RenderContext> context_;
 };
 

@@ -178,11 +178,11 @@ TEST_F(JniTest, RendererInitStartsTheApplicationOnceThenRestores)
     kf::NotificationCenter::getInstance()->addObserver(
         observer.get(), kf::Callback<kf::Object*>::fromFunction([&](kf::Object*) { ++foregrounds; }),
         "event_come_to_foreground");
-    setRendererHooks({[](int w, int h) {
-                          ++g_launches, g_lastWidth = w, g_lastHeight = h;
-                          g_frameAtLaunch = kf::Director::getInstance()->getFrameSize();
-                      },
-                      [](int w, int h) { ++g_restores, g_lastWidth = w, g_lastHeight = h; }});
+    setAppHooks({[](int w, int h) {
+                     ++g_launches, g_lastWidth = w, g_lastHeight = h;
+                     g_frameAtLaunch = kf::Director::getInstance()->getFrameSize();
+                 },
+                 [](int w, int h) { ++g_restores, g_lastWidth = w, g_lastHeight = h; }});
     jclass renderer = testClass("com/vostrelin/qel/QelRenderer");
     ASSERT_NE(renderer, nullptr);
     jmethodID init = g_env->GetStaticMethodID(renderer, "nativeInit", "(II)V");
@@ -204,7 +204,7 @@ TEST_F(JniTest, RendererInitStartsTheApplicationOnceThenRestores)
     EXPECT_EQ(g_lastWidth, 1920);
     EXPECT_EQ(foregrounds, 2);
     kf::NotificationCenter::getInstance()->removeAllObservers(observer.get());
-    setRendererHooks({});
+    setAppHooks({});
 }
 
 // The library's own hooks: the launch runs the application object's start,
@@ -212,10 +212,12 @@ TEST_F(JniTest, RendererInitStartsTheApplicationOnceThenRestores)
 // restore however this case is run.
 TEST_F(JniTest, RendererInitThroughTheLibrarysHooksLaunchesAndRefitsTheViewport)
 {
-    const RendererHooks app = applicationRendererHooks();
+    const AppHooks app = applicationHooks();
     EXPECT_EQ(JNI_OnLoad(g_vm, nullptr), 0x00010004);
-    EXPECT_EQ(rendererHooks().launch, app.launch);
-    EXPECT_EQ(rendererHooks().restore, app.restore);
+    EXPECT_EQ(appHooks().launch, app.launch);
+    EXPECT_EQ(appHooks().restore, app.restore);
+    EXPECT_EQ(appHooks().background, app.background);
+    EXPECT_EQ(appHooks().foreground, app.foreground);
 
     kf::Director* director = kf::Director::getInstance();
     director->setDesignResolutionSize(kf::Size(320, 240));
@@ -235,7 +237,7 @@ TEST_F(JniTest, RendererInitThroughTheLibrarysHooksLaunchesAndRefitsTheViewport)
     EXPECT_EQ(director->getFrameSize(), kf::Size(1920, 1080));
     EXPECT_FLOAT_EQ(director->getContentScale(), 2.25f);
     EXPECT_EQ(count("graphics context recreated at 1920x1080"), 1);
-    setRendererHooks({});
+    setAppHooks({});
     director->reset();
 }
 
