@@ -88,9 +88,11 @@ void eachFinger(JNIEnv* env, jintArray ids, jfloatArray xs, jfloatArray ys, Fn f
 //
 // Sound. The game plays through SDL2_mixer on SDL's audio output, which on
 // Android needs SDL's own Java half: ship SDL's Java classes
-// (org.libsdl.app, from the SDL2 release the library is built with) and, in
-// onCreate before nativeInit, call SDL.setupJNI(), SDL.initialize() and
-// SDL.setContext(activity). The output opens on the first sound.
+// (org.libsdl.app, from the SDL2 release the library is built with), load
+// SDL's library first when it is one of its own (System.loadLibrary("SDL2")),
+// and in onCreate, before nativeInit, call SDL.setupJNI(), SDL.initialize()
+// and SDL.setContext(activity). The output opens on the first sound; the
+// music pauses and resumes with nativePause and nativeResume.
 //
 // The renderer's callbacks:
 //   onSurfaceCreated   remember that the context is new (each time it is
@@ -129,16 +131,18 @@ void eachFinger(JNIEnv* env, jintArray ids, jfloatArray xs, jfloatArray ys, Fn f
 //   Activity.onResume   glView.onResume(), then glView.queueEvent(nativeResume)
 // nativePause stops the game's frame loop and pauses the music (fingers still
 //   down are cancelled; nothing is saved, every lasting change already was);
-//   frames drawn while paused show the same picture and change nothing, and
-//   touches and the back key are ignored. nativeResume starts the loop and
+//   frames drawn while paused show the same picture and change nothing (work
+//   handed back from other threads waits), and touches and the back key are
+//   ignored. nativeResume starts the loop and
 //   the music again; the time away is not game time.
 // nativeQuit: the activity finishes for good (queue it before finish()): the
 //   scene is dropped, the sound closed, the renderer freed. The library takes
 //   no further call in this process, so end the process after it if the
 //   activity may come back.
 //
-// Every entry called before the first nativeInit or after nativeQuit writes
-// one log line (once per entry) and does nothing else.
+// Every host entry but nativeSetDirectories, called before the first
+// nativeInit or after nativeQuit, writes one log line (once per entry) and
+// does nothing else.
 //
 // Also exported, for the platform side (QelAd, UpdataManager; any thread):
 // natvieSaveNickName, nativeGetUpdate and natvieSetVersionType.
