@@ -5,7 +5,9 @@
 #   make service  run the game service alone (SERVICE_ARGS for its options)
 #   make test   build with ASan+UBSan and run every test
 #   make bench  run the benchmarks (Release)
-#   make fuzz   run each fuzz target for FUZZ_SECONDS (60 s)
+#   make fuzz   build the fuzz targets (clang) and run each for FUZZ_SECONDS
+#               (60 s), starting from its seeds in tests/fuzz/corpus/<name>
+#               (read only; what a run adds goes to build/fuzz/corpus/<name>)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 RELEASE := build/release

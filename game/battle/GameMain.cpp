@@ -73,6 +73,7 @@ GameMain::~GameMain() = default;
 
 bool GameMain::init()
 {
+    Data::getInstance()->preloadEffects();
     if (!WarLayer::init(this, 1)) return false;
     srand48(long(WallClock::now()));
     const int ready[6] = {0, 0, 0, 1, 1, 1};

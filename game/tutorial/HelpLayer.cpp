@@ -179,7 +179,7 @@ void HelpLayer::resumeBattle()
 void HelpLayer::showGuide(int text, int layout)
 {
     if (!guide())
-        maskLayer->addChild(HelpKit::guidePanel({194, 330}, false, 205, kTextGuideFirst), 0, kGuideTag);
+        maskLayer->addChild(HelpKit::guidePanel(HelpKit::Side::Left, kTextGuideFirst), 0, kGuideTag);
     if (text >= 0)
         if (Label* words = speech()) words->setString(message(text));
     adapterNode(layout);

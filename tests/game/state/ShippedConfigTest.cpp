@@ -10,8 +10,14 @@ namespace {
 
 const std::string kShipped = std::string(KF_SOURCE_ASSETS) + "/globalconfig.qel";
 
-int num(const std::string& s) { return iniHelper::string2int(s); }
-float real(const std::string& s) { return iniHelper::string2float(s); }
+int num(const std::string& s)
+{
+    return iniHelper::string2int(s);
+}
+float real(const std::string& s)
+{
+    return iniHelper::string2float(s);
+}
 
 }  // namespace
 
@@ -72,7 +78,8 @@ TEST_F(ShippedConfig, CheckerReportsWhatTheGameCannotRead)
               "0,Apprentice Orb,2,300,250,1,5,1,A bolt that jumps between monsters,x-1"),
          "section 5 (towerTable) row 0 field 9 \"x-1\" is not an index-amount pair"},
         {with("Pick this tower.", "Pick this|tower."), "section 9 (messages) entry 12 holds a separator"},
-        {with("itself.,\nTap to continue;", "itself.;"), "section 9 (messages) has 38 entries, the game reads 39"},
+        {with("itself.,\nTap to continue;", "itself.;"),
+         "section 9 (messages) has 38 entries, the game reads 39"},
         {with("30@1,270@10", "30@1"), "section 7 (shopTable) page 2 has 1 goods, the game reads 2"},
         {with("10@5000@0", "10@5000"), "section 7 (shopTable) page 1 good 0 has 2 fields, the game reads 3"},
         {with("7,day8,1002,3,Every day", "7,day8,1002"), "section 8 (signInTable) row 7 has 3 fields"},
@@ -93,13 +100,33 @@ TEST_F(ShippedConfig, CheckerReportsWhatTheGameCannotRead)
     EXPECT_NE(o.str().find("cannot be read"), std::string::npos);
 }
 
-TEST_F(ShippedConfig, StartupRefusesMissingOrShortFiles)
+// The game starts with what "--check-config" accepts and nothing else: a
+// missing, short, damaged or oversized file is refused with a message that
+// names the file and the first problems.
+TEST_F(ShippedConfig, StartupRefusesWhatTheCheckerRejects)
 {
     kf::FileUtils::getInstance()->setSearchPaths({dir_});
-    EXPECT_NE(configStartupProblem("globalconfig.qel").find("globalconfig.qel is missing"), std::string::npos);
-    writeConfig(shipped.substr(0, shipped.find(";\n#10 not read")));
-    std::string p = configStartupProblem("globalconfig.qel");
-    EXPECT_NE(p.find("globalconfig.qel is too short: it has 10 sections and the game needs 19"), std::string::npos) << p;
+    EXPECT_NE(configStartupProblem("globalconfig.qel").find("globalconfig.qel is missing"),
+              std::string::npos);
+    struct Case {
+        std::string text;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {shipped.substr(0, shipped.find(";\n#10 not read")),
+         "globalconfig.qel has 10 sections, the game needs 19"},
+        {with("4,Bone Knight,35,2,10,15,110,15", "4,Bone Knight,35,2,10,15,lots,15"),
+         "section 0 (monsterTable) row 4 field 6 \"lots\" is not a number"},
+        {with("itself.,\nTap to continue;", "itself.;"),
+         "section 9 (messages) has 38 entries, the game reads 39"},
+        {std::string((16u << 20) + 1, ';'), "cannot be used: it has more than 16777216 bytes"},
+    };
+    for (const auto& c : cases) {
+        writeConfig(c.text);
+        std::string p = configStartupProblem("globalconfig.qel");
+        EXPECT_NE(p.find(dir_ + "/globalconfig.qel"), std::string::npos) << p;
+        EXPECT_NE(p.find(c.problem), std::string::npos) << p;
+    }
     writeConfig(shipped);
     EXPECT_EQ(configStartupProblem("globalconfig.qel"), "");
     kf::FileUtils::getInstance()->setSearchPaths({});
@@ -113,7 +140,8 @@ TEST_F(ShippedConfig, TextsTheGameFormatsHoldOneNumber)
         EXPECT_EQ(t->find('%'), t->rfind('%')) << *t;
     }
     // No other text is a format.
-    for (const ConfigRow* list : {&d->messages, &d->upgradeTexts, &d->dialogTexts, &d->storyTexts, &d->aboutTexts})
+    for (const ConfigRow* list :
+         {&d->messages, &d->upgradeTexts, &d->dialogTexts, &d->storyTexts, &d->aboutTexts})
         for (size_t i = 0; i < list->size(); ++i)
             if (&(*list)[i] != &d->messages[31] && &(*list)[i] != &d->dialogTexts[9]) {
                 EXPECT_EQ((*list)[i].find('%'), std::string::npos) << (*list)[i];
@@ -138,7 +166,8 @@ TEST_F(ShippedConfig, SlowStaysBelowTheLimitAtEveryLevel)
         d->towerLevels.assign(20, 5);
         d->updateAttributeLevel();
         for (int a = 0; a < 5; ++a)
-            EXPECT_LE(d->attributeLevelsEffective[static_cast<size_t>(a)], num(d->attributeTable[static_cast<size_t>(a)][6]));
+            EXPECT_LE(d->attributeLevelsEffective[static_cast<size_t>(a)],
+                      num(d->attributeTable[static_cast<size_t>(a)][6]));
     }
 }
 
