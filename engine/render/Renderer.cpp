@@ -173,6 +173,15 @@ void Renderer::fitPictureToWindow()
     makePicture(w, h);
 }
 
+std::unique_ptr<Renderer> Renderer::createWithDevice(std::unique_ptr<RenderDevice> device)
+{
+    if (!device) return nullptr;
+    std::unique_ptr<Renderer> r(new Renderer());
+    r->device_ = std::move(device);
+    r->context_ = std::make_unique<RenderContext>(*r->device_);
+    return r;
+}
+
 Renderer::~Renderer()
 {
     context_.reset();
@@ -194,7 +203,7 @@ void Renderer::render(Scene* scene)
 void Renderer::present()
 {
     if (!presenter_) {
-        if (!surface_) SDL_RenderPresent(renderer_);
+        if (!surface_ && renderer_) SDL_RenderPresent(renderer_);
         return;
     }
     if (!surface_) return;
@@ -214,7 +223,10 @@ void Renderer::present()
 Size Renderer::getOutputSize() const
 {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(presenter_ ? presenter_ : renderer_, &w, &h);
+    if (device_)
+        device_->getOutputSize(w, h);
+    else
+        SDL_GetRendererOutputSize(presenter_ ? presenter_ : renderer_, &w, &h);
     return Size(float(w), float(h));
 }
 
@@ -225,6 +237,12 @@ SDL_Surface* Renderer::readDesignArea()
     if (vp.w <= 0 || vp.h <= 0) return nullptr;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, vp.w, vp.h, 32, SDL_PIXELFORMAT_RGBA32);
     if (!s) return nullptr;
+    if (device_) {
+        if (device_->readPixels(vp, s->pixels, s->pitch)) return s;
+        kf::log("reading the frame failed");
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderSetClipRect(renderer_, nullptr);
     if (SDL_RenderReadPixels(renderer_, &vp, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) != 0) {

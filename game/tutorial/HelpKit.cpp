@@ -26,7 +26,7 @@ Ref<Sprite> picture(const char* file, Vec2 at)
 }
 
 // Portrait, name plate and name on the right side, the speech box below.
-Ref<Node> guidePanel()
+Ref<Node> rightGuidePanel(int speechIndex)
 {
     Data* data = Data::getInstance();
     Ref<Node> panel = Node::create();
@@ -34,16 +34,21 @@ Ref<Node> guidePanel()
     portrait->setFlipX(true);
     panel->addChild(portrait, 0, HelpKit::kPortraitTag);
     panel->addChild(picture("helpbiaoqian.png", {kPlateRightX, 248}), 10, HelpKit::kNamePlateTag);
-    Ref<Label> name = Label::create(data->heroTable[0][1], "Marker Felt", 23);
+    const std::string heroName =
+        !data->heroTable.empty() && data->heroTable[0].size() > 1 ? data->heroTable[0][1] : "";
+    Ref<Label> name = Label::create(heroName, "Marker Felt", 23);
     name->setPosition(kPlateRightX, 255);
     panel->addChild(name, 11, HelpKit::kNameTag);
-    panel->addChild(picture("helpbeijing.png", {420, 187}));
-    Ref<Label> speech = Label::create(data->messages[kGuideSpeech], "Marker Felt", 23, Size(400, 138),
-                                      TextHAlignment::Left, TextVAlignment::Top);
+    panel->addChild(picture("helpbeijing.png", {420, 187}), 0, HelpKit::kSpeechBoxTag);
+    const std::string text = speechIndex >= 0 && size_t(speechIndex) < data->messages.size()
+                                 ? data->messages[size_t(speechIndex)]
+                                 : "";
+    Ref<Label> speech =
+        Label::create(text, "Marker Felt", 23, Size(400, 138), TextHAlignment::Left, TextVAlignment::Top);
     speech->setColor(Color3B::black());
     speech->setPosition(420, 157);
     panel->addChild(speech, 11, HelpKit::kSpeechTag);
-    panel->addChild(picture("helpjiantou.png", {650, 140}));
+    panel->addChild(picture("helpjiantou.png", {650, 140}), 0, HelpKit::kArrowTag);
     return panel;
 }
 
@@ -70,7 +75,7 @@ HelpKit HelpKit::build()
     ring->runAction(RepeatForever::create(RotateBy::create(0.5f, 90)));
     kit.root->addChild(ring, 0, kRingTag);
 
-    kit.root->addChild(guidePanel(), 0, kGuideTag);
+    kit.root->addChild(rightGuidePanel(kGuideSpeech), 0, kGuideTag);
     return kit;
 }
 
@@ -99,9 +104,20 @@ Node* HelpKit::guide() const
     return root->getChildByTag(kGuideTag);
 }
 
+Ref<Node> HelpKit::guidePanel(Side side, int speech)
+{
+    Ref<Node> panel = rightGuidePanel(speech);
+    placeGuide(panel, side);
+    return panel;
+}
+
 void HelpKit::setGuideSide(Side side) const
 {
-    Node* panel = guide();
+    placeGuide(guide(), side);
+}
+
+void HelpKit::placeGuide(Node* panel, Side side)
+{
     const bool right = side == Side::Right;
     if (Node* portrait = panel->getChildByTag(kPortraitTag)) {
         portrait->setPositionX(right ? kPortraitRightX : kPortraitLeftX);

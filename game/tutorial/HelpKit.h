@@ -24,6 +24,8 @@ struct HelpKit {
     static constexpr int kNamePlateTag = 11;
     static constexpr int kNameTag = 12;
     static constexpr int kSpeechTag = 13;
+    static constexpr int kSpeechBoxTag = 16;
+    static constexpr int kArrowTag = 17;
 
     kf::Ref<kf::Node> root;
     // "maskS.png", the stencil of the darkening; a step places and stretches
@@ -50,6 +52,14 @@ struct HelpKit {
     // box (the portrait mirrored, looking left at it) or left of it.
     enum class Side { Right, Left };
     void setGuideSide(Side side) const;
+    // A guide panel of its own (a node at the origin), for a tutorial
+    // without the spotlight (the battle's lessons): portrait "helphuonv.png"
+    // (y 330), name plate with the name of hero 0 (y 248, the name at 255),
+    // speech box "helpbeijing.png" at (420, 187), the speech (`messages`
+    // entry `speech`, "Marker Felt" 23, black, 400 x 138 from the left and
+    // the top) at (420, 157) and the arrow "helpjiantou.png" at (650, 140).
+    static kf::Ref<kf::Node> guidePanel(Side side, int speech);
+    static void placeGuide(kf::Node* panel, Side side);
     void setSpeech(const std::string& text) const;
     // The spotlight over `at`, the picture stretched by (scaleX, scaleY).
     void placeSpotlight(kf::Vec2 at, float scaleX, float scaleY) const;
