@@ -6,7 +6,9 @@
 // The machine may be shared, so the runs are interleaved: every round
 // measures the floor right before each store, and a store is judged by its
 // medians over the rounds (PostgreSQL by its median share of the floor).
-// Each line shows the machine's load and the processor time each side took.
+// Each line shows the machine's load average as the run began (which still
+// counts the bench's own last runs) and the processors each side kept busy,
+// the rest of the machine's processes included.
 // Every report run sends batches never stored before; afterwards the bench
 // checks that every batch answered "ok" is in the database, and takes the
 // store back to its 100,000 reports for the next round.
@@ -82,6 +84,7 @@ struct Figures {
     double serverCores = 0;  // processor time of the service processes (or the floor) per second
     double pgCores = 0;      // of the PostgreSQL server
     double wrkCores = 0;
+    double otherCores = 0;  // of everything else on the machine
 };
 
 double toMs(const std::string& value)
@@ -168,6 +171,20 @@ double treeSeconds(pid_t parent)
     return total;
 }
 
+// Processor time the whole machine spent busy (seconds, all processors).
+double machineBusySeconds()
+{
+    std::ifstream in("/proc/stat");
+    std::string cpu;
+    in >> cpu;
+    double busy = 0;
+    long v = 0;
+    // user nice system idle iowait irq softirq steal
+    for (int i = 0; i < 8 && in >> v; ++i)
+        if (i != 3 && i != 4) busy += static_cast<double>(v);
+    return busy / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 double childrenSeconds()
 {
     rusage u{};
@@ -237,6 +254,7 @@ struct Bench {
         }
         double load = loadAverage();
         double service0 = servers.serviceSeconds(), pg0 = servers.postgresSeconds(), wrk0 = childrenSeconds();
+        double busy0 = machineBusySeconds();
         auto start = std::chrono::steady_clock::now();
         std::string out;
         int code = kfstest::runCommand(argv, out, seconds + 60);
@@ -246,6 +264,8 @@ struct Bench {
         f.serverCores = (servers.serviceSeconds() - service0) / elapsed;
         f.pgCores = (servers.postgresSeconds() - pg0) / elapsed;
         f.wrkCores = (childrenSeconds() - wrk0) / elapsed;
+        f.otherCores =
+            std::max(0.0, (machineBusySeconds() - busy0) / elapsed - f.serverCores - f.pgCores - f.wrkCores);
         if (code != 0 || !f.ok) {
             std::fprintf(stderr, "wrk failed for %s (exit %d):\n%s\n", what, code, out.c_str());
             f.ok = false;
@@ -259,7 +279,7 @@ void line(const char* what, const Figures& f)
     std::printf("  %-40s %8.0f /s  p99 %7.2f ms  failed %ld  load %4.1f  cpu: server %.1f", what, f.perSecond,
                 f.p99Ms, f.failed, f.load, f.serverCores);
     if (f.pgCores > 0) std::printf(", postgres %.1f", f.pgCores);
-    std::printf(", wrk %.1f cores\n", f.wrkCores);
+    std::printf(", wrk %.1f, the rest of the machine %.1f cores\n", f.wrkCores, f.otherCores);
     std::fflush(stdout);
 }
 
