@@ -119,10 +119,9 @@ private:
     std::string text_;
 };
 
-// A group's reports and its players' best stages in one statement. A player
-// whose stored best stage is already as high is left out, so that no row of
-// theirs is locked or written; the conflict clause still settles a player
-// that another transaction is adding or raising at the same moment.
+// A group's reports and its players' best stages in one statement. It joins
+// nothing, so that its plan (made once per connection, maybe while the
+// tables were still empty) cannot turn into a scan of a whole table.
 const std::string kStoreReports =
     std::string(
         "WITH added AS (INSERT INTO reports (userid, uuid, gametype, channel, entry, kind, stage, queued_at, "
@@ -130,8 +129,7 @@ const std::string kStoreReports =
         "unnest($1::text[], $2::text[], $3::text[], $4::text[], $5::text[], $6::smallint[], $7::integer[], "
         "$8::text[]) AS t (u, d, g, c, e, k, s, q) ON CONFLICT (userid, uuid, entry) DO NOTHING) "
         "INSERT INTO players (userid, best_stage, reached_at) SELECT u, s, $9::bigint FROM "
-        "unnest($11::text[], $12::integer[]) AS p (u, s) WHERE NOT EXISTS (SELECT 1 FROM players AS known "
-        "WHERE known.userid = p.u AND known.best_stage >= p.s)") +
+        "unnest($11::text[], $12::integer[]) AS p (u, s)") +
     sql::kRaisePlayerConflict;
 
 }  // namespace
