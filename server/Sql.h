@@ -5,7 +5,7 @@ namespace kfs::sql {
 
 // A player's best stage only rises; reached_at is when it last rose, so that
 // of two players on the same stage the one who got there first ranks higher.
-// A report that does not raise it leaves the row alone (no new row version).
+// A report that does not raise it writes no new version of the row.
 inline constexpr const char* kRaisePlayerConflict =
     " ON CONFLICT (userid) DO UPDATE SET best_stage = excluded.best_stage, reached_at = excluded.reached_at "
     "WHERE excluded.best_stage > players.best_stage";
