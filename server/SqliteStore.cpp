@@ -289,15 +289,14 @@ bool SqliteStore::ranking(Ranking& out, std::string& error)
     out = Ranking{};
     return read(
         [&](SqliteConn& c, std::string& err) {
-            sqlite3_stmt* s = c.statement(sql::kRanking, err);
+            sqlite3_stmt* s = c.statement(sql::rankingQuery().c_str(), err);
             if (!s) return false;
             for (;;) {
                 int step = c.next(s, err);
                 if (step < 0) return false;
                 if (step == 0) return true;
-                RankRow row{sqlite3_column_int(s, 0), columnText(s, 1), columnText(s, 2),
-                            sqlite3_column_int(s, 3), sqlite3_column_int(s, 4)};
-                (row.rank <= kTopRows ? out.top : out.reference).push_back(std::move(row));
+                out.add({sqlite3_column_int(s, 0), columnText(s, 1), columnText(s, 2),
+                         sqlite3_column_int(s, 3), sqlite3_column_int(s, 4)});
             }
         },
         error);

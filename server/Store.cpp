@@ -23,6 +23,16 @@ std::unique_ptr<Store> openStore(const std::string& url, std::string& error)
     return nullptr;
 }
 
+void Ranking::add(RankRow row)
+{
+    if (row.rank == 0) {
+        row.rank = static_cast<int>(top.size()) + 1;
+        top.push_back(std::move(row));
+    } else {
+        reference.push_back(std::move(row));
+    }
+}
+
 bool Store::status(Status& out, int days, int64_t now, std::string& error)
 {
     out = Status{};

@@ -30,6 +30,10 @@ struct RankRow {
 struct Ranking {
     std::vector<RankRow> top;        // ranks 1 to 20, best first
     std::vector<RankRow> reference;  // the rows at kReferenceRanks that exist
+
+    // A row of the ranking statement, in the order it gives them: rank 0 is
+    // the next of the top rows, any other a reference row.
+    void add(RankRow row);
 };
 
 struct DayCount {
