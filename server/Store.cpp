@@ -7,7 +7,7 @@
 
 namespace kfs {
 
-std::unique_ptr<Store> openStore(const std::string& url, std::string& error)
+std::unique_ptr<Store> openStore(const std::string& url, std::string& error, size_t callers)
 {
     if (url.rfind("sqlite:", 0) == 0) {
         std::string path = url.substr(7);
@@ -15,7 +15,7 @@ std::unique_ptr<Store> openStore(const std::string& url, std::string& error)
             error = "sqlite: needs a file name (sqlite:FILE)";
             return nullptr;
         }
-        return SqliteStore::open(path, error);
+        return SqliteStore::open(path, error, callers);
     }
     if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0)
         return PgStore::open(url, error);
