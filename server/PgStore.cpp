@@ -394,12 +394,11 @@ bool PgStore::ranking(Ranking& out, std::string& error)
     return read(
         [&](PgConn& c, std::string& err) {
             out = Ranking{};
-            Result r = c.query("ranking", sql::kRanking, {}, err);
+            Result r = c.query("ranking", sql::rankingQuery().c_str(), {}, err);
             if (!r) return false;
             for (int i = 0; i < PQntuples(r.get()); ++i) {
-                RankRow row{intValue(r.get(), i, 0), textValue(r.get(), i, 1), textValue(r.get(), i, 2),
-                            intValue(r.get(), i, 3), intValue(r.get(), i, 4)};
-                (row.rank <= kTopRows ? out.top : out.reference).push_back(std::move(row));
+                out.add({intValue(r.get(), i, 0), textValue(r.get(), i, 1), textValue(r.get(), i, 2),
+                         intValue(r.get(), i, 3), intValue(r.get(), i, 4)});
             }
             return true;
         },

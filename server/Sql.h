@@ -1,6 +1,10 @@
 #pragma once
 // Statements both stores run as they are. Parameters are written $1, $2 ...
 // in the order of their first use, which SQLite numbers the same way.
+#include <string>
+
+#include "server/Store.h"
+
 namespace kfs::sql {
 
 // A player's best stage only rises; reached_at is when it last rose, so that
@@ -24,18 +28,29 @@ inline constexpr const char* kSetNickname =
     "excluded.nickname";
 
 // The top 20 and the reference ranks in one statement, so that they agree.
-// The first 500 places come from the ranking index alone; only the 25 rows
-// picked from them are looked up (by key) for their nickname and hero.
-inline constexpr const char* kRanking =
-    "SELECT pos, userid, (SELECT coalesce(nickname, '') FROM players AS p WHERE p.userid = picked.userid), "
-    "(SELECT hero FROM players AS p WHERE p.userid = picked.userid), best_stage FROM (SELECT pos, userid, "
-    "best_stage FROM (SELECT row_number() OVER (ORDER BY best_stage DESC, reached_at, userid) AS pos, "
-    "userid, "
-    "best_stage FROM (SELECT userid, best_stage, reached_at FROM players WHERE best_stage > 0 ORDER BY "
-    "best_stage "
-    "DESC, reached_at, userid LIMIT 500) AS top) AS numbered WHERE pos <= 20 OR pos IN (30, 50, 100, 200, "
-    "500)) AS "
-    "picked ORDER BY pos";
+// Each part walks the ranking index from its start: the top 20 with their
+// nickname and hero (at position 0: the caller numbers them in the order
+// given), then the stage at each reference rank, found by skipping the
+// places above it. Numbering the first 500 places with a window instead
+// costs SQLite over ten times as much.
+inline const std::string& rankingQuery()
+{
+    static const std::string query = [] {
+        const std::string ranked =
+            " FROM players WHERE best_stage > 0 ORDER BY best_stage DESC, reached_at, userid LIMIT ";
+        std::string q = "SELECT pos, userid, nickname, hero, best_stage FROM (";
+        q += "SELECT 0 AS pos, userid, coalesce(nickname, '') AS nickname, hero, best_stage, reached_at ";
+        q += "FROM (SELECT userid, nickname, hero, best_stage, reached_at" + ranked;
+        q += std::to_string(kTopRows) + ") AS top";
+        for (int rank : kReferenceRanks) {
+            std::string r = std::to_string(rank);
+            q += " UNION ALL SELECT " + r + ", '', '', 0, best_stage, 0 FROM (SELECT best_stage" + ranked;
+            q += "1 OFFSET " + std::to_string(rank - 1) + ") AS at" + r;
+        }
+        return q + ") AS picked ORDER BY pos, best_stage DESC, reached_at, userid";
+    }();
+    return query;
+}
 
 inline constexpr const char* kDays =
     "SELECT received_day, count(*) FILTER (WHERE kind = 1), count(*) FILTER (WHERE kind = 2) FROM reports "

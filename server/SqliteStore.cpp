@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
 
 #include "server/Sql.h"
@@ -11,7 +12,6 @@ namespace kfs {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
-constexpr size_t kMaxReaders = 64;
 
 // Schema steps by version: step i takes a database from version i to i + 1.
 const char* const kMigrations[] = {
@@ -169,22 +169,23 @@ bool raisePlayer(SqliteConn& c, const std::string& userid, int stage, int64_t at
 
 }  // namespace
 
-SqliteStore::SqliteStore(std::string path)
+SqliteStore::SqliteStore(std::string path, size_t readers)
     : path_(std::move(path)),
-      readers_([this](std::string& error) { return SqliteConn::open(path_, false, error); }, kMaxReaders)
+      readers_([this](std::string& error) { return SqliteConn::open(path_, false, error); },
+               std::max<size_t>(readers, 1))
 {
 }
 
 SqliteStore::~SqliteStore() = default;
 
-std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::string& error)
+std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::string& error, size_t readers)
 {
     // SQLite's memory statistics take one lock for the whole process on
     // every allocation, which serialises the request threads' reads. This
     // must come before SQLite's first use; later it is refused, harmlessly.
     static std::once_flag configured;
     std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
-    auto store = std::unique_ptr<SqliteStore>(new SqliteStore(path));
+    auto store = std::unique_ptr<SqliteStore>(new SqliteStore(path, readers));
     store->writer_ = SqliteConn::open(path, true, error);
     if (!store->writer_) return nullptr;
     // WAL: readers never wait for the writer. The mode is kept in the file.
@@ -289,15 +290,14 @@ bool SqliteStore::ranking(Ranking& out, std::string& error)
     out = Ranking{};
     return read(
         [&](SqliteConn& c, std::string& err) {
-            sqlite3_stmt* s = c.statement(sql::kRanking, err);
+            sqlite3_stmt* s = c.statement(sql::rankingQuery().c_str(), err);
             if (!s) return false;
             for (;;) {
                 int step = c.next(s, err);
                 if (step < 0) return false;
                 if (step == 0) return true;
-                RankRow row{sqlite3_column_int(s, 0), columnText(s, 1), columnText(s, 2),
-                            sqlite3_column_int(s, 3), sqlite3_column_int(s, 4)};
-                (row.rank <= kTopRows ? out.top : out.reference).push_back(std::move(row));
+                out.add({sqlite3_column_int(s, 0), columnText(s, 1), columnText(s, 2),
+                         sqlite3_column_int(s, 3), sqlite3_column_int(s, 4)});
             }
         },
         error);

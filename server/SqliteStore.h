@@ -1,7 +1,8 @@
 #pragma once
 // The store in one SQLite file (WAL mode, every commit synced). One writer
 // connection behind a lock; the request threads read through a pool of
-// their own connections, which WAL lets run beside the writer.
+// their own connections, as many as there are threads to call, which WAL
+// lets run beside the writer and each other.
 #include <memory>
 #include <mutex>
 
@@ -16,8 +17,9 @@ class SqliteConn;
 
 class SqliteStore : public Store {
 public:
-    // Opens (creating it when missing) and migrates the database at `path`.
-    static std::unique_ptr<SqliteStore> open(const std::string& path, std::string& error);
+    // Opens (creating it when missing) and migrates the database at `path`,
+    // with up to `readers` reader connections.
+    static std::unique_ptr<SqliteStore> open(const std::string& path, std::string& error, size_t readers);
     ~SqliteStore() override;
 
     std::string describe() const override { return "sqlite:" + path_; }
@@ -32,7 +34,7 @@ protected:
     bool counts(Status& out, int firstDay, std::string& error) override;
 
 private:
-    explicit SqliteStore(std::string path);
+    SqliteStore(std::string path, size_t readers);
     bool migrate(std::string& error);
     // Runs `work` inside BEGIN IMMEDIATE ... COMMIT on the writer
     // connection; rolls back when it fails.

@@ -7,7 +7,7 @@
 
 namespace kfs {
 
-std::unique_ptr<Store> openStore(const std::string& url, std::string& error)
+std::unique_ptr<Store> openStore(const std::string& url, std::string& error, size_t callers)
 {
     if (url.rfind("sqlite:", 0) == 0) {
         std::string path = url.substr(7);
@@ -15,12 +15,22 @@ std::unique_ptr<Store> openStore(const std::string& url, std::string& error)
             error = "sqlite: needs a file name (sqlite:FILE)";
             return nullptr;
         }
-        return SqliteStore::open(path, error);
+        return SqliteStore::open(path, error, callers);
     }
     if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0)
         return PgStore::open(url, error);
     error = "unknown database URL (use sqlite:FILE or postgresql://...)";
     return nullptr;
+}
+
+void Ranking::add(RankRow row)
+{
+    if (row.rank == 0) {
+        row.rank = static_cast<int>(top.size()) + 1;
+        top.push_back(std::move(row));
+    } else {
+        reference.push_back(std::move(row));
+    }
 }
 
 bool Store::status(Status& out, int days, int64_t now, std::string& error)

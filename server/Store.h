@@ -30,6 +30,10 @@ struct RankRow {
 struct Ranking {
     std::vector<RankRow> top;        // ranks 1 to 20, best first
     std::vector<RankRow> reference;  // the rows at kReferenceRanks that exist
+
+    // A row of the ranking statement, in the order it gives them: rank 0 is
+    // the next of the top rows, any other a reference row.
+    void add(RankRow row);
 };
 
 struct DayCount {
@@ -92,7 +96,13 @@ protected:
 // Opens the store of a URL ("sqlite:FILE" or "postgresql://..." /
 // "postgres://...") and creates or migrates its schema. Null with the reason
 // in error when that fails.
-std::unique_ptr<Store> openStore(const std::string& url, std::string& error);
+//
+// callers: how many threads may call the store at once (the service's
+// request threads). SQLite opens a reader connection for each as they come,
+// so that no request waits for another's (they are cheap, and WAL lets them
+// all read at once); PostgreSQL keeps its few (each one is a server process)
+// and the threads take turns, first come first served.
+std::unique_ptr<Store> openStore(const std::string& url, std::string& error, size_t callers = 64);
 
 // The day (yyyymmdd, UTC) of a time in microseconds since the epoch.
 int utcDay(int64_t micros);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -95,7 +96,8 @@ std::unique_ptr<kfs::Store> openDb(const Options& o)
         std::fprintf(stderr, "keepfire-service: %s\n", error.c_str());
         return nullptr;
     }
-    std::unique_ptr<kfs::Store> store = kfs::openStore(url, error);
+    std::unique_ptr<kfs::Store> store =
+        kfs::openStore(url, error, static_cast<size_t>(std::max(o.server.threads, 1)));
     if (!store) std::fprintf(stderr, "keepfire-service: %s\n", error.c_str());
     return store;
 }

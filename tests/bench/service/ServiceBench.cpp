@@ -13,7 +13,11 @@
 // checks that every batch answered "ok" is in the database, and takes the
 // store back to its 100,000 reports for the next round.
 //
-//   bench_service [--seconds N] [--connections N] [--rounds N]
+//   bench_service [--seconds N] [--connections N] [--rounds N] [--service FILE]
+//
+// --service measures another keepfire-service program (another build, to
+// compare with this one in alternate runs) in place of the one built beside
+// the bench.
 #include <httplib.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -76,6 +80,7 @@ const char* const kRankTarget = "/rank.ashx?userid=bench&uuid=bench&gametype=0&c
 
 struct Figures {
     double perSecond = 0;
+    double p50Ms = 0;
     double p99Ms = 0;
     long requests = 0;  // answered (wrk's "N requests in")
     long failed = 0;    // answers other than 2xx, and socket errors
@@ -108,6 +113,10 @@ Figures parseWrk(const std::string& out)
         if (first == "Requests/sec:") {
             words >> f.perSecond;
             f.ok = true;
+        } else if (first == "50%") {
+            std::string v;
+            words >> v;
+            f.p50Ms = toMs(v);
         } else if (first == "99%") {
             std::string v;
             words >> v;
@@ -221,6 +230,7 @@ struct Bench {
     double seconds = 5;
     int connections = 256;
     int rounds = 3;
+    std::string service = KFS_SERVICE_BINARY;
     std::string dir;
     std::string script;
     int runs = 0;
@@ -276,8 +286,8 @@ struct Bench {
 
 void line(const char* what, const Figures& f)
 {
-    std::printf("  %-40s %8.0f /s  p99 %7.2f ms  failed %ld  load %4.1f  cpu: server %.1f", what, f.perSecond,
-                f.p99Ms, f.failed, f.load, f.serverCores);
+    std::printf("  %-40s %8.0f /s  p50 %7.2f ms  p99 %7.2f ms  failed %ld  load %4.1f  cpu: server %.1f",
+                what, f.perSecond, f.p50Ms, f.p99Ms, f.failed, f.load, f.serverCores);
     if (f.pgCores > 0) std::printf(", postgres %.1f", f.pgCores);
     std::printf(", wrk %.1f, the rest of the machine %.1f cores\n", f.wrkCores, f.otherCores);
     std::fflush(stdout);
@@ -383,10 +393,12 @@ bool sqliteForget(const std::string& path)
 
 struct Row {
     std::vector<double> rates;
+    std::vector<double> p50;
     std::vector<double> p99;
     void add(const Figures& f)
     {
         rates.push_back(f.perSecond);
+        p50.push_back(f.p50Ms);
         p99.push_back(f.p99Ms);
     }
 };
@@ -401,6 +413,7 @@ int main(int argc, char** argv)
         if (a == "--seconds") b.seconds = std::max(1.0, std::atof(argv[i + 1]));
         if (a == "--connections") b.connections = std::max(1, std::atoi(argv[i + 1]));
         if (a == "--rounds") b.rounds = std::max(1, std::atoi(argv[i + 1]));
+        if (a == "--service") b.service = argv[i + 1];
     }
     if (access("/usr/bin/wrk", X_OK) != 0) {
         std::fprintf(stderr, "bench_service: wrk is missing (install it: make deps)\n");
@@ -420,6 +433,7 @@ int main(int argc, char** argv)
         "%u processors\n",
         b.connections, b.seconds, b.rounds, static_cast<long long>(kPrefilled),
         std::thread::hardware_concurrency());
+    std::printf("service: %s\n", b.service.c_str());
 
     // The floor: the same server set-up in this process, answering "ok" to everything.
     httplib::Server floorServer;
@@ -440,7 +454,7 @@ int main(int argc, char** argv)
     // SQLite: one process.
     const std::string sqlitePath = b.dir + "/bench.db";
     const std::string sqliteUrl = "sqlite:" + sqlitePath;
-    kfstest::ServiceProcess sqlite(KFS_SERVICE_BINARY);
+    kfstest::ServiceProcess sqlite(b.service);
     Servers sqliteServers;
     bool haveSqlite = prefill(sqliteUrl);
     if (haveSqlite) {
@@ -462,7 +476,7 @@ int main(int argc, char** argv)
     bool havePg = pg.start(error, o) && pg.createDatabase("bench", error) && prefill(pg.url("bench"));
     if (!havePg) std::fprintf(stderr, "PostgreSQL: %s\n", error.c_str());
     for (int i = 0; i < kPgProcesses && havePg; ++i) {
-        auto s = std::make_unique<kfstest::ServiceProcess>(KFS_SERVICE_BINARY);
+        auto s = std::make_unique<kfstest::ServiceProcess>(b.service);
         std::vector<std::string> args{"--listen", "127.0.0.1:" + std::to_string(pgPort), "--reuse-port",
                                       "--db", pg.url("bench")};
         for (const std::string& a : b.threadArgs()) args.push_back(a);
@@ -510,8 +524,8 @@ int main(int argc, char** argv)
     if (complete) {
         std::printf("medians over %d rounds (report batches of %d entries):\n", b.rounds, kEntriesPerBatch);
         auto summary = [](const char* what, const Row& row, const std::string& target) {
-            std::printf("  %-40s %8.0f /s  p99 %7.2f ms  %s\n", what, median(row.rates), median(row.p99),
-                        target.c_str());
+            std::printf("  %-40s %8.0f /s  p50 %7.2f ms  p99 %7.2f ms  %s\n", what, median(row.rates),
+                        median(row.p50), median(row.p99), target.c_str());
         };
         double share = median(pgShare);
         char half[96];
