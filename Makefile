@@ -4,15 +4,18 @@
 #   make run    build everything and start the game, with its service beside it
 #   make service  run the game service alone (SERVICE_ARGS for its options)
 #   make test   build with ASan+UBSan and run every test
+#   make soak   1,000 battles in a row in one process of the ASan+UBSan build
+#               (SOAK_BATTLES to change the count), checked for leaks and memory
 #   make bench  run the benchmarks (Release)
 #   make fuzz   run each fuzz target for FUZZ_SECONDS (60 s)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+SOAK_BATTLES ?= 1000
 RELEASE := build/release
 ASAN := build/asan
 FUZZDIR := build/fuzz
 
-.PHONY: all deps build run service test bench fuzz format clean
+.PHONY: all deps build run service test soak bench fuzz format clean
 
 all: build
 
@@ -36,6 +39,12 @@ test: deps
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS)
+
+soak: deps
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DKF_SANITIZE=ON -DKF_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
+	cmake --build $(ASAN) -j $(JOBS) --target keepfire
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy desktop/keepfire --soak $(SOAK_BATTLES) --data-dir soak
 
 bench: build
 	@set -e; for b in $(RELEASE)/tests/bench_*; do \

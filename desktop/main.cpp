@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "desktop/DesktopPlatform.h"
+#include "desktop/dev/Balance.h"
 #include "desktop/dev/BattleReport.h"
 #include "desktop/dev/DevScenes.h"
 #include "desktop/dev/Grant.h"
+#include "desktop/dev/Soak.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/input/Touch.h"
@@ -204,6 +206,54 @@ const std::vector<Flag>& flags()
              o.granted.items.insert(o.granted.items.end(), more.items.begin(), more.items.end());
              return o.grant = true;
          }},
+        {"--balance", nullptr,
+         "play the campaign headless with the bot and an upgrade policy and report each stage: a table, "
+         "DIR/balance.csv and DIR/balance.png (development; needs --out DIR)",
+         [](Options&, const char*) { return dev::balanceOptions().run = true; }},
+        {"--stages", "A-B", "with --balance: the stages to report (default 1-60)",
+         [](Options&, const char* v) {
+             return dev::parseStageRange(v, dev::balanceOptions().firstStage,
+                                         dev::balanceOptions().lastStage);
+         }},
+        {"--seed", "S", "with --balance: the first campaign's seed (default 1); with --soak: the soak's",
+         [](Options&, const char* v) {
+             long n = 0;
+             if (!parseCount(v, n) || n > 1000000) return false;
+             dev::balanceOptions().seed = n;
+             dev::soakOptions().seed = n;
+             return true;
+         }},
+        {"--policy", "NAME", "with --balance: the upgrade policy, default or none (default: default)",
+         [](Options&, const char* v) {
+             dev::balanceOptions().policy = v;
+             return *v != '\0';
+         }},
+        {"--campaigns", "N", "with --balance: campaigns side by side, seeds S to S+N-1 (1 to 64, default 4)",
+         [](Options&, const char* v) {
+             long n = 0;
+             if (!parseCount(v, n) || n < 1 || n > 64) return false;
+             dev::balanceOptions().campaigns = int(n);
+             return true;
+         }},
+        {"--from-save", "FILE", "with --balance: start from a copy of this save record, not a fresh one",
+         [](Options&, const char* v) {
+             dev::balanceOptions().fromSave = v;
+             return *v != '\0';
+         }},
+        {"--out", "DIR", "with --balance: where the campaigns' saves, logs, CSV and plot go",
+         [](Options&, const char* v) {
+             dev::balanceOptions().out = v;
+             return *v != '\0';
+         }},
+        {"--soak", "N",
+         "play N battles in a row headless (stages 1-100, every hero and dialog) and check memory, the "
+         "save and the report queue at the end (development)",
+         [](Options&, const char* v) {
+             long n = 0;
+             if (!parseCount(v, n) || n < 1 || n > 1000000) return false;
+             dev::soakOptions().battles = int(n);
+             return true;
+         }},
         {"--check-config", "FILE", "check a configuration file the way the game reads it, then exit",
          [](Options& o, const char* v) {
              o.checkConfig = v;
@@ -267,6 +317,23 @@ std::vector<std::string> splitPath(const std::string& s)
         start = c + 1;
     }
     return out;
+}
+
+// What the balance report and the soak need of this program to run the game
+// headless in their own processes: the asset path and the platform.
+dev::HeadlessHost headlessHost(const Options& o)
+{
+    dev::HeadlessHost host;
+    host.assets = splitPath(o.assets.empty() ? std::string(KF_DEFAULT_ASSET_DIRS) : o.assets);
+    host.platform = [nick = o.nickName](const std::string& dataDir) -> std::unique_ptr<Platform> {
+        DesktopPlatform::Options platform;
+        platform.dataDir = dataDir;
+        platform.nickName = nick;
+        platform.headless = true;
+        platform.autoplay = true;
+        return std::make_unique<DesktopPlatform>(std::move(platform));
+    };
+    return host;
 }
 
 // The window, its renderer and the mapping of mouse and keys to the engine.
@@ -467,6 +534,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "keepfire: option '--report' needs --scene battle\n");
         return 2;
     }
+    if (dev::balanceOptions().run) return dev::runBalance(headlessHost(options));
+    if (dev::soakOptions().battles > 0) return dev::runSoak(headlessHost(options), options.dataDir);
     if (!options.checkConfig.empty()) {
         int rc = runConfigCheck(options.checkConfig, std::cout);
         std::cout.flush();

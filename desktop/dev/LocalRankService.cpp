@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -11,6 +12,7 @@ struct LocalRankService::Impl {
     httplib::Server server;
     std::thread thread;
     int port = 0;
+    std::atomic<long> reports{0};
 };
 
 std::unique_ptr<LocalRankService> LocalRankService::start(std::string body)
@@ -18,6 +20,14 @@ std::unique_ptr<LocalRankService> LocalRankService::start(std::string body)
     auto impl = std::make_unique<Impl>();
     impl->server.Get("/rank.ashx", [body = std::move(body)](const httplib::Request&, httplib::Response& res) {
         res.set_content(body, "text/plain");
+    });
+    Impl* counts = impl.get();
+    impl->server.Get("/info.ashx", [counts](const httplib::Request& req, httplib::Response& res) {
+        const std::string batch = req.get_param_value("i");
+        long entries = batch.empty() ? 0 : 1;
+        for (char c : batch) entries += c == '|';
+        counts->reports += entries;
+        res.set_content("ok", "text/plain");
     });
     // One request per connection: stopping never waits for an idle client.
     impl->server.set_keep_alive_max_count(1);
@@ -41,6 +51,11 @@ LocalRankService::~LocalRankService()
 std::string LocalRankService::url() const
 {
     return "http://127.0.0.1:" + std::to_string(impl_->port) + "/";
+}
+
+long LocalRankService::reportsReceived() const
+{
+    return impl_->reports.load();
 }
 
 std::string LocalRankService::sampleAnswer()
