@@ -10,8 +10,14 @@ namespace {
 
 const std::string kShipped = std::string(KF_SOURCE_ASSETS) + "/globalconfig.qel";
 
-int num(const std::string& s) { return iniHelper::string2int(s); }
-float real(const std::string& s) { return iniHelper::string2float(s); }
+int num(const std::string& s)
+{
+    return iniHelper::string2int(s);
+}
+float real(const std::string& s)
+{
+    return iniHelper::string2float(s);
+}
 
 }  // namespace
 
@@ -46,6 +52,37 @@ protected:
         if (p != std::string::npos) s.replace(p, from.size(), to);
         return s;
     }
+    // The whole row of a table in `shipped` that starts with `prefix` (up to
+    // its "|" or ";"), so that cases keep working whatever values the
+    // balancing gives the row.
+    std::string row(const std::string& prefix) const
+    {
+        size_t p = shipped.find(prefix);
+        EXPECT_NE(p, std::string::npos) << prefix;
+        if (p == std::string::npos) return prefix;
+        return shipped.substr(p, shipped.find_first_of("|;", p) - p);
+    }
+    // Its first `n` fields.
+    std::string rowFields(const std::string& prefix, size_t n) const
+    {
+        std::string r = row(prefix);
+        size_t end = 0;
+        for (size_t f = 0; f < n && end != std::string::npos; ++f) end = r.find(',', end + (f > 0 ? 1 : 0));
+        return end == std::string::npos ? r : r.substr(0, end);
+    }
+    // That row with field `field` replaced by `value`.
+    std::string rowWithField(const std::string& prefix, size_t field, const std::string& value) const
+    {
+        std::string r = row(prefix);
+        size_t start = 0;
+        for (size_t f = 0; f < field && start != std::string::npos; ++f) {
+            start = r.find(',', start);
+            if (start != std::string::npos) ++start;
+        }
+        EXPECT_NE(start, std::string::npos) << prefix;
+        if (start == std::string::npos) return r;
+        return r.substr(0, start) + value + r.substr(std::min(r.size(), r.find(',', start)));
+    }
     std::string shipped, out;
 };
 
@@ -64,15 +101,15 @@ TEST_F(ShippedConfig, CheckerReportsWhatTheGameCannotRead)
         const char* problem;
     };
     const Case cases[] = {
-        {with("3,Fire Drake,30,3,80,30,260,25", "3,Fire Drake,30,3,80"),
+        {with(row("3,Fire Drake,"), rowFields("3,Fire Drake,", 5)),
          "section 0 (monsterTable) row 3 has 5 fields, the game reads 8"},
-        {with("4,Bone Knight,35,2,10,15,110,15", "4,Bone Knight,35,2,10,15,lots,15"),
+        {with(row("4,Bone Knight,"), rowWithField("4,Bone Knight,", 6, "lots")),
          "section 0 (monsterTable) row 4 field 6 \"lots\" is not a number"},
-        {with("0,Apprentice Orb,2,300,250,1,5,1,A bolt that jumps between monsters,0-1",
-              "0,Apprentice Orb,2,300,250,1,5,1,A bolt that jumps between monsters,x-1"),
+        {with(row("0,Apprentice Orb,"), rowWithField("0,Apprentice Orb,", 9, "x-1")),
          "section 5 (towerTable) row 0 field 9 \"x-1\" is not an index-amount pair"},
         {with("Pick this tower.", "Pick this|tower."), "section 9 (messages) entry 12 holds a separator"},
-        {with("itself.,\nTap to continue;", "itself.;"), "section 9 (messages) has 38 entries, the game reads 39"},
+        {with("itself.,\nTap to continue;", "itself.;"),
+         "section 9 (messages) has 38 entries, the game reads 39"},
         {with("30@1,270@10", "30@1"), "section 7 (shopTable) page 2 has 1 goods, the game reads 2"},
         {with("10@5000@0", "10@5000"), "section 7 (shopTable) page 1 good 0 has 2 fields, the game reads 3"},
         {with("7,day8,1002,3,Every day", "7,day8,1002"), "section 8 (signInTable) row 7 has 3 fields"},
@@ -96,10 +133,13 @@ TEST_F(ShippedConfig, CheckerReportsWhatTheGameCannotRead)
 TEST_F(ShippedConfig, StartupRefusesMissingOrShortFiles)
 {
     kf::FileUtils::getInstance()->setSearchPaths({dir_});
-    EXPECT_NE(configStartupProblem("globalconfig.qel").find("globalconfig.qel is missing"), std::string::npos);
+    EXPECT_NE(configStartupProblem("globalconfig.qel").find("globalconfig.qel is missing"),
+              std::string::npos);
     writeConfig(shipped.substr(0, shipped.find(";\n#10 not read")));
     std::string p = configStartupProblem("globalconfig.qel");
-    EXPECT_NE(p.find("globalconfig.qel is too short: it has 10 sections and the game needs 19"), std::string::npos) << p;
+    EXPECT_NE(p.find("globalconfig.qel is too short: it has 10 sections and the game needs 19"),
+              std::string::npos)
+        << p;
     writeConfig(shipped);
     EXPECT_EQ(configStartupProblem("globalconfig.qel"), "");
     kf::FileUtils::getInstance()->setSearchPaths({});
@@ -113,7 +153,8 @@ TEST_F(ShippedConfig, TextsTheGameFormatsHoldOneNumber)
         EXPECT_EQ(t->find('%'), t->rfind('%')) << *t;
     }
     // No other text is a format.
-    for (const ConfigRow* list : {&d->messages, &d->upgradeTexts, &d->dialogTexts, &d->storyTexts, &d->aboutTexts})
+    for (const ConfigRow* list :
+         {&d->messages, &d->upgradeTexts, &d->dialogTexts, &d->storyTexts, &d->aboutTexts})
         for (size_t i = 0; i < list->size(); ++i)
             if (&(*list)[i] != &d->messages[31] && &(*list)[i] != &d->dialogTexts[9]) {
                 EXPECT_EQ((*list)[i].find('%'), std::string::npos) << (*list)[i];
@@ -138,7 +179,8 @@ TEST_F(ShippedConfig, SlowStaysBelowTheLimitAtEveryLevel)
         d->towerLevels.assign(20, 5);
         d->updateAttributeLevel();
         for (int a = 0; a < 5; ++a)
-            EXPECT_LE(d->attributeLevelsEffective[static_cast<size_t>(a)], num(d->attributeTable[static_cast<size_t>(a)][6]));
+            EXPECT_LE(d->attributeLevelsEffective[static_cast<size_t>(a)],
+                      num(d->attributeTable[static_cast<size_t>(a)][6]));
     }
 }
 
