@@ -43,8 +43,12 @@ test: deps
 soak: deps
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DKF_SANITIZE=ON -DKF_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
 	cmake --build $(ASAN) -j $(JOBS) --target keepfire
-	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy desktop/keepfire --soak $(SOAK_BATTLES) --data-dir soak
+	@# The sanitizer keeps freed memory in a quarantine (256 MiB by default) and
+	@# never returns its pages: a smaller one lets the resident figure show the
+	@# game's memory rather than the sanitizer's.
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16 \
+		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+		desktop/keepfire --soak $(SOAK_BATTLES) --data-dir soak
 
 bench: build
 	@set -e; for b in $(RELEASE)/tests/bench_*; do \

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -71,6 +72,8 @@ nlohmann::json rowJson(const StageRow& r)
             {"crystalsEarned", r.crystalsEarned},
             {"crystalsHeld", r.crystalsHeld},
             {"upgrades", r.upgrades},
+            {"upgradeCoins", r.upgradeCoins},
+            {"upgradeCrystals", r.upgradeCrystals},
             {"loadout", r.loadout},
             {"wallSeconds", r.wallSeconds}};
 }
@@ -90,6 +93,8 @@ StageRow rowOf(const nlohmann::json& j)
     r.crystalsEarned = j.value("crystalsEarned", 0);
     r.crystalsHeld = j.value("crystalsHeld", 0);
     r.upgrades = j.value("upgrades", 0.0);
+    r.upgradeCoins = j.value("upgradeCoins", 0L);
+    r.upgradeCrystals = j.value("upgradeCrystals", 0L);
     r.loadout = j.value("loadout", std::string());
     r.wallSeconds = j.value("wallSeconds", 0.0);
     return r;
@@ -103,6 +108,7 @@ struct CampaignSpec {
     int lastStage = 60;
     std::string policy;
     std::string dir;
+    int maxTries = kMaxTries;  // a stage lost this often ends the campaign
 };
 
 // Local time of `day` days after 4 March 2024, at 9 o'clock and `minute`.
@@ -183,6 +189,9 @@ public:
         row_.tries += 1;
         row_.loadout = loadoutText(*data);
         row_.upgrades = upgradeShare(*data);
+        const UpgradeValue value = upgradeValue(*data);
+        row_.upgradeCoins = value.coins;
+        row_.upgradeCrystals = value.crystals;
     }
 
     ResultButton battleOver(const BattleSummary& s) override
@@ -206,11 +215,11 @@ public:
             row_.stage, row_.tries, won ? "won" : "lost", double(s.castleHp), double(s.castleMaxHp),
             eventsWon, started, s.spells[0], s.spells[1], s.spells[2], s.chests, s.seconds);
         send({{"kind", "try"}, {"stage", row_.stage}, {"try", row_.tries}, {"won", won}});
-        if (won || row_.tries >= kMaxTries) {
+        if (won || row_.tries >= spec_.maxTries) {
             send({{"kind", "stage"}, {"row", rowJson(row_)}});
             if (!won) {
                 failure_ =
-                    "stage " + std::to_string(row_.stage) + " lost " + std::to_string(kMaxTries) + " times";
+                    "stage " + std::to_string(row_.stage) + " lost " + std::to_string(row_.tries) + " times";
                 finished_ = true;
             } else if (row_.stage >= spec_.lastStage) {
                 finished_ = true;
@@ -282,6 +291,7 @@ int playCampaign(const HeadlessHost& host, const CampaignSpec& spec, int out)
 
 struct Worker {
     CampaignSpec spec;
+    std::string name;  // as the report names it
     pid_t pid = -1;
     int fd = -1;
     std::string pending;  // a line not yet complete
@@ -398,7 +408,120 @@ void printTable(const std::vector<StageRow>& rows, int campaigns, int first, int
     }
 }
 
+// Runs the workers, `jobs` at a time, handing each stage row they send to
+// `onRow` as it comes; a worker that fails says why on stdout.
+void runWorkers(const HeadlessHost& host, std::vector<Worker>& workers, int jobs,
+                const std::function<void(const StageRow&)>& onRow)
+{
+    size_t next = 0;
+    int running = 0;
+    auto startMore = [&] {
+        while (running < jobs && next < workers.size()) {
+            Worker& w = workers[next++];
+            if (!spawn(host, w, w.spec.dir + ".log")) {
+                w.ended = true;
+                w.message = "cannot start a process";
+                continue;
+            }
+            ++running;
+        }
+    };
+    startMore();
+    while (running > 0) {
+        std::vector<pollfd> fds;
+        std::vector<Worker*> who;
+        for (Worker& w : workers)
+            if (w.fd >= 0) {
+                fds.push_back({w.fd, POLLIN, 0});
+                who.push_back(&w);
+            }
+        if (::poll(fds.data(), fds.size(), 1000) < 0) continue;
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            Worker& w = *who[i];
+            char buffer[4096];
+            const ssize_t n = ::read(w.fd, buffer, sizeof buffer);
+            if (n > 0) {
+                w.pending.append(buffer, size_t(n));
+                size_t eol;
+                while ((eol = w.pending.find('\n')) != std::string::npos) {
+                    const nlohmann::json j = nlohmann::json::parse(w.pending.substr(0, eol), nullptr, false);
+                    w.pending.erase(0, eol + 1);
+                    if (!j.is_object()) continue;
+                    const std::string kind = j.value("kind", std::string());
+                    if (kind == "stage") {
+                        onRow(rowOf(j["row"]));
+                    } else if (kind == "end") {
+                        w.ended = true;
+                        w.ok = j.value("ok", false);
+                        w.message = j.value("message", std::string());
+                    }
+                }
+                continue;
+            }
+            ::close(w.fd);
+            w.fd = -1;
+            int status = 0;
+            ::waitpid(w.pid, &status, 0);
+            --running;
+            if (!w.ended) w.message = "the process ended without a word (see " + w.spec.dir + ".log)";
+            if (!w.ok) std::printf("%s: %s\n", w.name.c_str(), w.message.c_str());
+            startMore();
+        }
+    }
+}
+
+// Probes of campaign 1 from its saves of 5, 10, 15 and 20 stages before
+// the last (NeedProbe), when it won the last stage with a policy that buys.
+std::vector<NeedProbe> probeNeeds(const HeadlessHost& host, const BalanceOptions& o,
+                                  const std::vector<StageRow>& rows, int jobs)
+{
+    std::vector<NeedProbe> probes;
+    const StageRow* last = nullptr;
+    for (const StageRow& r : rows)
+        if (r.campaign == 1 && r.stage == o.lastStage && r.won) last = &r;
+    if (!last || o.policy == "none" || last->upgradeCoins <= 0) return probes;
+    std::vector<Worker> workers;
+    for (int back = 5; back <= 20; back += 5) {
+        const int stage = o.lastStage - back;
+        const fs::path save =
+            fs::path(campaignDir(o.out, 1)) / "saves" / ("stage-" + std::to_string(stage) + ".qel");
+        std::error_code ec;
+        if (stage < o.firstStage || !fs::exists(save, ec)) continue;
+        Worker w;
+        // A probe holds the campaign's own standard: a stage not won within
+        // three tries is a stage lost.
+        w.spec = CampaignSpec{int(workers.size()) + 1,
+                              o.seed,
+                              o.lastStage,
+                              "none",
+                              (fs::path(o.out) / ("probe-" + std::to_string(stage))).string(),
+                              3};
+        w.name = "probe from stage " + std::to_string(stage);
+        std::string error;
+        if (!prepareDir(w.spec.dir, save.string(), error)) continue;
+        workers.push_back(std::move(w));
+        probes.push_back(NeedProbe{stage, 0, stage - 1, false});
+    }
+    if (workers.empty()) return probes;
+    runWorkers(host, workers, jobs, [&](const StageRow& r) {
+        NeedProbe& p = probes[size_t(r.campaign - 1)];
+        if (r.stage == p.stage) p.share = double(r.upgradeCoins) / double(last->upgradeCoins);
+        if (r.won) p.reached = r.stage;
+        p.wonLast = p.wonLast || (r.won && r.stage == o.lastStage);
+    });
+    return probes;
+}
+
 }  // namespace
+
+double neededShare(const std::vector<NeedProbe>& probes)
+{
+    double needed = 0;
+    for (const NeedProbe& p : probes)
+        if (!p.wonLast) needed = std::max(needed, p.share);
+    return needed;
+}
 
 std::vector<std::string> missedTargets(const std::vector<StageRow>& rows, int campaigns, int first, int last)
 {
@@ -445,14 +568,27 @@ std::string csvText(const std::vector<StageRow>& rows)
 {
     std::string out =
         "campaign,seed,stage,tries,result,seconds,hp_left_pct,coins_earned,coins_held,crystals_earned,"
-        "crystals_held,upgrades_pct,loadout,wall_seconds\n";
-    for (const StageRow& r : rows)
-        out += std::to_string(r.campaign) + "," + std::to_string(r.seed) + "," + std::to_string(r.stage) +
-               "," + std::to_string(r.tries) + "," + (r.won ? "won" : "lost") + "," + fixed(r.seconds, 1) +
-               "," + fixed(r.hpLeft, 1) + "," + std::to_string(r.coinsEarned) + "," +
-               std::to_string(r.coinsHeld) + "," + std::to_string(r.crystalsEarned) + "," +
-               std::to_string(r.crystalsHeld) + "," + fixed(100 * r.upgrades, 1) + "," + r.loadout + "," +
-               fixed(r.wallSeconds, 2) + "\n";
+        "crystals_held,upgrades_pct,upgrade_coins,upgrade_crystals,loadout,wall_seconds\n";
+    for (const StageRow& r : rows) {
+        const std::string fields[] = {std::to_string(r.campaign),
+                                      std::to_string(r.seed),
+                                      std::to_string(r.stage),
+                                      std::to_string(r.tries),
+                                      r.won ? "won" : "lost",
+                                      fixed(r.seconds, 1),
+                                      fixed(r.hpLeft, 1),
+                                      std::to_string(r.coinsEarned),
+                                      std::to_string(r.coinsHeld),
+                                      std::to_string(r.crystalsEarned),
+                                      std::to_string(r.crystalsHeld),
+                                      fixed(100 * r.upgrades, 1),
+                                      std::to_string(r.upgradeCoins),
+                                      std::to_string(r.upgradeCrystals),
+                                      r.loadout,
+                                      fixed(r.wallSeconds, 2)};
+        for (const std::string& f : fields) out += (&f == fields ? "" : ",") + f;
+        out += "\n";
+    }
     return out;
 }
 
@@ -481,6 +617,7 @@ int runBalance(const HeadlessHost& host)
     for (int c = 0; c < o.campaigns; ++c) {
         Worker& w = workers[size_t(c)];
         w.spec = CampaignSpec{c + 1, o.seed + c, o.lastStage, o.policy, campaignDir(o.out, c + 1)};
+        w.name = "campaign " + std::to_string(c + 1) + " (seed " + std::to_string(o.seed + c) + ")";
         std::string error;
         if (!prepareDir(w.spec.dir, o.fromSave, error)) {
             std::fprintf(stderr, "keepfire: %s\n", error.c_str());
@@ -495,65 +632,11 @@ int runBalance(const HeadlessHost& host)
     std::fflush(stdout);
 
     std::vector<StageRow> rows;
-    size_t next = 0;
-    int running = 0;
-    auto startMore = [&] {
-        while (running < jobs && next < workers.size()) {
-            Worker& w = workers[next++];
-            if (!spawn(host, w, w.spec.dir + ".log")) {
-                w.ended = true;
-                w.message = "cannot start a process";
-                continue;
-            }
-            ++running;
-        }
-    };
-    startMore();
-    while (running > 0) {
-        std::vector<pollfd> fds;
-        std::vector<Worker*> who;
-        for (Worker& w : workers)
-            if (w.fd >= 0) {
-                fds.push_back({w.fd, POLLIN, 0});
-                who.push_back(&w);
-            }
-        if (::poll(fds.data(), fds.size(), 1000) < 0) continue;
-        for (size_t i = 0; i < fds.size(); ++i) {
-            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            Worker& w = *who[i];
-            char buffer[4096];
-            const ssize_t n = ::read(w.fd, buffer, sizeof buffer);
-            if (n > 0) {
-                w.pending.append(buffer, size_t(n));
-                size_t eol;
-                while ((eol = w.pending.find('\n')) != std::string::npos) {
-                    const nlohmann::json j = nlohmann::json::parse(w.pending.substr(0, eol), nullptr, false);
-                    w.pending.erase(0, eol + 1);
-                    if (!j.is_object()) continue;
-                    const std::string kind = j.value("kind", std::string());
-                    if (kind == "stage") {
-                        StageRow r = rowOf(j["row"]);
-                        if (r.stage >= o.firstStage && r.stage <= o.lastStage) printProgress(r, o.campaigns);
-                        rows.push_back(r);
-                    } else if (kind == "end") {
-                        w.ended = true;
-                        w.ok = j.value("ok", false);
-                        w.message = j.value("message", std::string());
-                    }
-                }
-                continue;
-            }
-            ::close(w.fd);
-            w.fd = -1;
-            int status = 0;
-            ::waitpid(w.pid, &status, 0);
-            --running;
-            if (!w.ended) w.message = "the process ended without a word (see " + w.spec.dir + ".log)";
-            if (!w.ok)
-                std::printf("campaign %d (seed %ld): %s\n", w.spec.campaign, w.spec.seed, w.message.c_str());
-            startMore();
-        }
-    }
+    runWorkers(host, workers, jobs, [&](const StageRow& r) {
+        if (r.stage >= o.firstStage && r.stage <= o.lastStage) printProgress(r, o.campaigns);
+        rows.push_back(r);
+    });
+    const std::vector<NeedProbe> probes = probeNeeds(host, o, rows, jobs);
     const double wall = std::chrono::duration<double>(Clock::now() - started).count();
 
     std::sort(rows.begin(), rows.end(), [](const StageRow& a, const StageRow& b) {
@@ -585,12 +668,25 @@ int runBalance(const HeadlessHost& host)
     for (const std::string& m : missed) std::printf("  %s\n", m.c_str());
     for (const StageRow& r : rows)
         if (r.stage == o.lastStage && r.campaign == 1)
-            std::printf("stage %d was won with %s %% of all upgrade levels\n", r.stage,
-                        fixed(100 * r.upgrades, 0).c_str());
+            std::printf(
+                "stage %d was won with %s %% of all upgrade levels (%ld coins and %ld crystals of them)\n",
+                r.stage, fixed(100 * r.upgrades, 0).c_str(), r.upgradeCoins, r.upgradeCrystals);
+    for (const NeedProbe& p : probes)
+        std::printf("  from the save of stage %d (%s %% of that coin value), buying nothing: %s\n", p.stage,
+                    fixed(100 * p.share, 0).c_str(),
+                    p.wonLast ? ("won every stage to " + std::to_string(o.lastStage)).c_str()
+                              : ("lost stage " + std::to_string(p.reached + 1)).c_str());
+    bool needsMost = true;
+    if (!probes.empty()) {
+        const double needed = neededShare(probes);
+        needsMost = needed >= 0.5;
+        std::printf("stage %d needs more than %s %% of its upgrades' coin value: %s\n", o.lastStage,
+                    fixed(100 * needed, 0).c_str(), needsMost ? "most of them" : "NOT most of them");
+    }
     std::printf("wall time: %s s for %d campaign%s; written %s and %s\n", fixed(wall, 1).c_str(), o.campaigns,
                 o.campaigns > 1 ? "s" : "", csvPath.c_str(), pngPath.c_str());
     if (!allPlayed) return 1;
-    return missed.empty() ? 0 : 3;
+    return missed.empty() && needsMost ? 0 : 3;
 }
 
 }  // namespace dev

@@ -19,8 +19,9 @@
 //
 // Output: a progress line per stage while it runs, then the table, the
 // targets (every stage won within 3 tries, hit points left falling smoothly,
-// stages 1 to 3 won at the first try with more than 80 %), and in DIR
-// "balance.csv" and "balance.png" (BalancePlot.h).
+// stages 1 to 3 won at the first try with more than 80 %, the last stage
+// needing most of the upgrades: NeedProbe), and in DIR "balance.csv" and
+// "balance.png" (BalancePlot.h).
 #include <string>
 #include <vector>
 
@@ -53,18 +54,35 @@ struct StageRow {
     double hpLeft = 0;   // castle hit points left, percent (0 after a defeat)
     int coinsEarned = 0, coinsHeld = 0;
     int crystalsEarned = 0, crystalsHeld = 0;
-    double upgrades = 0;  // share of all upgrade levels owned, 0 to 1
+    double upgrades = 0;                         // share of all upgrade levels owned, 0 to 1
+    long upgradeCoins = 0, upgradeCrystals = 0;  // what those levels cost
     std::string loadout;
     double wallSeconds = 0;  // machine time the stage took
 };
 
 // The targets the configuration is tuned to, checked on the rows of stages
 // first..last of campaigns 1 to `campaigns`: each line names a stage that
-// misses one (or was not played); empty when all are met.
+// misses one (or was not played); empty when all are met. The last stage's
+// need of upgrades (NeedProbe) is checked apart.
 std::vector<std::string> missedTargets(const std::vector<StageRow>& rows, int campaigns, int first, int last);
 
 // CSV with a header line, one line per row.
 std::string csvText(const std::vector<StageRow>& rows);
+
+// How much of its upgrades the last stage needs: campaign 1 played again
+// from its saves of earlier stages with the policy "none" (nothing bought,
+// used or equipped any more); a stage not won within 3 tries ends a probe. Each probe starts at `stage` holding
+// `share` of the coin value of the upgrades campaign 1 held when it won the
+// last stage, and gets as far as `reached` (the last stage when it won it).
+struct NeedProbe {
+    int stage = 0;
+    double share = 0;
+    int reached = 0;
+    bool wonLast = false;
+};
+// The largest share held by a probe that lost before the end (0 when
+// none did): the last stage needs more than that.
+double neededShare(const std::vector<NeedProbe>& probes);
 
 constexpr int kMaxTries = 10;
 constexpr int kDayOfPlayMinutes = 20;

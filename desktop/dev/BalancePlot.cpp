@@ -13,7 +13,7 @@ namespace dev {
 
 namespace {
 
-constexpr double kLeft = 70, kRight = 70, kTop = 56, kBottom = 64;
+constexpr double kLeft = 70, kRight = 70, kTop = 76, kBottom = 64;
 
 struct Frame {
     double x0, x1, y0, y1;  // the plot area: left, right, bottom, top (y grows down)
@@ -167,8 +167,9 @@ bool writeBalancePlot(const std::vector<StageRow>& rows, const PlotSpec& spec, c
 
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
     text(cr, spec.width / 2.0, 30, spec.title, 17, 0.5);
-    // Legend.
-    const double lx = f.x0 + 12, ly = f.y1 + 18;
+    // Legend: one row between the title and the plot.
+    double lx = f.x0 + 10;
+    const double ly = 56;
     cairo_set_source_rgb(cr, 0.1, 0.25, 0.75);
     cairo_set_line_width(cr, 2.5);
     cairo_move_to(cr, lx, ly - 4);
@@ -176,18 +177,20 @@ bool writeBalancePlot(const std::vector<StageRow>& rows, const PlotSpec& spec, c
     cairo_stroke(cr);
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
     text(cr, lx + 30, ly, "hit points left, campaign 1 (red dot: lost)", 12);
+    lx += 300;
     cairo_set_source_rgba(cr, 0.3, 0.4, 0.6, 0.6);
     cairo_set_line_width(cr, 1);
-    cairo_move_to(cr, lx, ly + 14);
-    cairo_line_to(cr, lx + 24, ly + 14);
+    cairo_move_to(cr, lx, ly - 4);
+    cairo_line_to(cr, lx + 24, ly - 4);
     cairo_stroke(cr);
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-    text(cr, lx + 30, ly + 18, "other campaigns", 12);
+    text(cr, lx + 30, ly, "other campaigns", 12);
+    lx += 150;
     cairo_set_source_rgba(cr, 0.95, 0.6, 0.25, 0.7);
-    cairo_rectangle(cr, lx, ly + 25, 24, 10);
+    cairo_rectangle(cr, lx, ly - 10, 24, 10);
     cairo_fill(cr);
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-    text(cr, lx + 30, ly + 36, "tries, campaign 1 (tick: most of any campaign)", 12);
+    text(cr, lx + 30, ly, "tries, campaign 1 (tick: most of any campaign; dashed: 3)", 12);
 
     cairo_destroy(cr);
     cairo_surface_flush(surface);

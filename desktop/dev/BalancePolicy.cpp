@@ -260,4 +260,17 @@ double upgradeShare(const Data& data)
     return highest > 0 ? double(owned) / double(highest) : 0;
 }
 
+UpgradeValue upgradeValue(const Data& data)
+{
+    UpgradeValue value;
+    for (int tab = kAttributes; tab <= kTowers; ++tab)
+        for (int row = 0; row < rowCount(data, tab); ++row) {
+            const Item it = item(data, tab, row);
+            long& purse = it.currency == Currency::Crystals ? value.crystals : value.coins;
+            for (int l = 0; l < std::min(it.level, std::max(it.highest, 0)); ++l)
+                purse += priceOfLevel(data, tab, row, l);
+        }
+    return value;
+}
+
 }  // namespace dev

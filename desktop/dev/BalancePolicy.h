@@ -44,6 +44,12 @@ std::string loadoutText(const Data& data);
 // Levels owned of attributes, spells (the mana pool included), castle
 // skills and towers, as a share of all their highest levels, 0 to 1.
 double upgradeShare(const Data& data);
+// What the levels owned of those cost, level by level, in coins and in
+// crystals (the levels a new player starts with included).
+struct UpgradeValue {
+    long coins = 0, crystals = 0;
+};
+UpgradeValue upgradeValue(const Data& data);
 
 // The default policy's choices, on their own.
 //

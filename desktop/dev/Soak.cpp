@@ -2,6 +2,21 @@
 
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KF_SOAK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KF_SOAK_ASAN 1
+#endif
+#endif
+#ifdef KF_SOAK_ASAN
+// The sanitizer's runtime counts the heap in use (its header is not shipped
+// with every compiler).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -59,6 +74,29 @@ long residentBytes()
     long pages = 0, resident = 0;
     if (!(statm >> pages >> resident)) return 0;
     return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Heap memory in use (the sanitizer's allocator's count in the sanitizer
+// build), in bytes: what the game itself holds, whatever the allocator keeps
+// mapped besides.
+long heapBytes()
+{
+#ifdef KF_SOAK_ASAN
+    return long(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return long(m.uordblks + m.hblkhd);
+#endif
+}
+
+// Memory figures, taken as the upgrade screen opens (the same scene each
+// time, so samples compare).
+struct Memory {
+    long resident = 0, heap = 0;
+};
+Memory memoryNow()
+{
+    return Memory{residentBytes(), heapBytes()};
 }
 
 // The n-th item of the first menu among the node's children, or null.
@@ -131,7 +169,11 @@ public:
             policy_.visitBegins();
             policySteps_ = 0;
             shopDue_ = done() == 0 ? false : done() % 20 == 5 && shoppedAt_ != done();
-            if (finishing_) stopped_ = true;
+            if (done() >= probeAt_ && probe_.resident == 0) probe_ = memoryNow();
+            if (finishing_) {
+                end_ = memoryNow();
+                stopped_ = true;
+            }
         }
         if (stopped_) return VisitStep::Acted;
         if (!granted_) {
@@ -256,7 +298,8 @@ public:
     int done() const { return tally_.victories + tally_.defeats + tally_.leftByPause; }
     int started() const { return started_; }
     const Tally& tally() const { return tally_; }
-    long probeRss() const { return probeRss_; }
+    const Memory& probe() const { return probe_; }
+    const Memory& end() const { return end_; }
     int probeAt() const { return probeAt_; }
 
 private:
@@ -270,7 +313,6 @@ private:
     // player goes on to the upgrade screen (which saves) and stops there.
     void ended()
     {
-        if (done() == probeAt_) probeRss_ = residentBytes();
         if (done() >= battles_) finishing_ = true;
     }
 
@@ -342,7 +384,7 @@ private:
     bool pauseDue_ = false, promptDue_ = false;
     bool finishing_ = false, stopped_ = false;
     int probeAt_ = 100;
-    long probeRss_ = 0;
+    Memory probe_, end_;
 };
 
 // The new player's record as the four tutorial battles and the upgrade
@@ -439,7 +481,6 @@ int runSoak(const HeadlessHost& host, const std::string& base)
         game.step();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const long rssEnd = residentBytes();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     std::vector<std::string> failures;
@@ -461,11 +502,18 @@ int runSoak(const HeadlessHost& host, const std::string& base)
     if (data->queriesInFlight == 0 && delivered + waiting != queued)
         failures.push_back("reports: " + std::to_string(queued) + " queued, " + std::to_string(delivered) +
                            " delivered and " + std::to_string(waiting) + " waiting");
-    const long rssProbe = plan.probeRss();
-    if (rssProbe > 0 && double(rssEnd) > 1.10 * double(rssProbe))
-        failures.push_back("resident memory grew from " + std::to_string(rssProbe >> 20) +
-                           " MiB after battle " + std::to_string(plan.probeAt()) + " to " +
-                           std::to_string(rssEnd >> 20) + " MiB");
+    // Resident memory, and the heap in use besides (which no allocator's
+    // own keeping hides), must be flat.
+    const Memory& probe = plan.probe();
+    const Memory& end = plan.end();
+    auto grew = [&](const char* what, long before, long after) {
+        if (before > 0 && double(after) > 1.10 * double(before))
+            failures.push_back(std::string(what) + " grew from " + std::to_string(before >> 20) +
+                               " MiB after battle " + std::to_string(plan.probeAt()) + " to " +
+                               std::to_string(after >> 20) + " MiB");
+    };
+    grew("resident memory", probe.resident, end.resident);
+    grew("the heap in use", probe.heap, end.heap);
 
     const Tally& t = plan.tally();
     std::printf("soak: %d battles (%d won, %d lost, %d left from the pause dialog) in %ld frames, %.0f s\n",
@@ -481,8 +529,9 @@ int runSoak(const HeadlessHost& host, const std::string& base)
     std::string heroes;
     for (const auto& [hero, n] : t.heroes) heroes += " " + std::to_string(hero) + ":" + std::to_string(n);
     std::printf("soak: battles by hero%s\n", heroes.c_str());
-    std::printf("soak: resident memory %ld MiB after battle %d, %ld MiB at the end\n", rssProbe >> 20,
-                plan.probeAt(), rssEnd >> 20);
+    std::printf(
+        "soak: resident memory %ld MiB after battle %d, %ld MiB at the end; heap in use %ld and %ld KiB\n",
+        probe.resident >> 20, plan.probeAt(), end.resident >> 20, probe.heap >> 10, end.heap >> 10);
     std::printf("soak: reports queued %ld, delivered %ld, waiting %ld; save record %zu bytes\n", queued,
                 delivered, waiting, record.size());
     for (const std::string& f : failures) std::printf("soak: %s\n", f.c_str());

@@ -15,7 +15,8 @@
 //  - at the end: the save record on disk reads back whole and equals the
 //    game state, the report queue's store holds exactly the queue, and what
 //    the stand-in service took plus what waits adds up to what was queued;
-//  - resident memory flat: after the last battle within 10 % of what it was
+//  - memory flat, both the resident memory and the heap in use (taken as the
+//    upgrade screen opens): after the last battle within 10 % of what it was
 //    after battle 100 (after battle N / 10 for more than 1,000 battles, and
 //    after battle N / 2 for fewer than 200, so that the caches of every kind
 //    of battle and dialog are filled before it).

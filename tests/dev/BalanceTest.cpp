@@ -123,14 +123,26 @@ TEST(BalanceReport, CsvHasOneLinePerRowUnderItsHeader)
     r.crystalsEarned = 4;
     r.crystalsHeld = 12;
     r.upgrades = 0.375;
+    r.upgradeCoins = 12345;
+    r.upgradeCrystals = 67;
     r.loadout = "T6:1 F2:1 I4:2 L- H0:1";
     r.wallSeconds = 0.5;
     const std::string csv = dev::csvText({r, row(2, 18, 10, 0, false)});
     EXPECT_EQ(csv,
               "campaign,seed,stage,tries,result,seconds,hp_left_pct,coins_earned,coins_held,crystals_earned,"
-              "crystals_held,upgrades_pct,loadout,wall_seconds\n"
-              "2,9,17,3,won,88.0,41.2,1350,220,4,12,37.5,T6:1 F2:1 I4:2 L- H0:1,0.50\n"
-              "2,0,18,10,lost,0.0,0.0,0,0,0,0,0.0,,0.00\n");
+              "crystals_held,upgrades_pct,upgrade_coins,upgrade_crystals,loadout,wall_seconds\n"
+              "2,9,17,3,won,88.0,41.2,1350,220,4,12,37.5,12345,67,T6:1 F2:1 I4:2 L- H0:1,0.50\n"
+              "2,0,18,10,lost,0.0,0.0,0,0,0,0,0.0,0,0,,0.00\n");
+}
+
+TEST(BalanceTargets, TheLastStageNeedsWhatTheProbesThatLostHeld)
+{
+    // Probes from 5, 10, 15 and 20 stages before the end: the last two lost.
+    const std::vector<dev::NeedProbe> probes = {
+        {55, 0.86, 60, true}, {50, 0.74, 60, true}, {45, 0.61, 58, false}, {40, 0.52, 49, false}};
+    EXPECT_DOUBLE_EQ(dev::neededShare(probes), 0.61);
+    EXPECT_DOUBLE_EQ(dev::neededShare({{55, 0.9, 60, true}}), 0) << "every probe won: it needs none of them";
+    EXPECT_DOUBLE_EQ(dev::neededShare({}), 0);
 }
 
 TEST(BalanceReport, PlotIsAPngOfTheAskedSize)
@@ -299,9 +311,23 @@ TEST_F(BalancePolicyTest, NoneChangesNothing)
     EXPECT_FALSE(dev::makePolicy("greedy"));
 }
 
-TEST_F(BalancePolicyTest, ShareOfUpgradeLevelsAndTheLoadoutText)
+TEST_F(BalancePolicyTest, ShareOfUpgradeLevelsTheirValueAndTheLoadoutText)
 {
     open();
+    // Arrow Power at level 3 cost its first three levels' prices, one by one.
+    const dev::UpgradeValue before = dev::upgradeValue(*data);
+    const int arrowPower = data->attributeLevels[0];
+    data->attributeLevels[0] = arrowPower + 2;
+    const dev::UpgradeValue after = dev::upgradeValue(*data);
+    EXPECT_EQ(after.coins - before.coins, priceOfLevel(*data, kAttributes, 0, arrowPower) +
+                                              priceOfLevel(*data, kAttributes, 0, arrowPower + 1));
+    EXPECT_EQ(after.crystals, before.crystals);
+    data->magicLevels[1] += 1;
+    EXPECT_EQ(dev::upgradeValue(*data).crystals - before.crystals,
+              priceOfLevel(*data, kSpells, 1, data->magicLevels[1] - 1));
+    data->attributeLevels[0] = arrowPower;
+    data->magicLevels[1] -= 1;
+
     const double fresh = dev::upgradeShare(*data);
     EXPECT_GT(fresh, 0);
     EXPECT_LT(fresh, 0.1);
