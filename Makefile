@@ -7,7 +7,9 @@
 #   make soak   1,000 battles in a row in one process of the ASan+UBSan build
 #               (SOAK_BATTLES to change the count), checked for leaks and memory
 #   make bench  run the benchmarks (Release)
-#   make fuzz   run each fuzz target for FUZZ_SECONDS (60 s)
+#   make fuzz   build the fuzz targets (clang) and run each for FUZZ_SECONDS
+#               (60 s), starting from its seeds in tests/fuzz/corpus/<name>
+#               (read only; what a run adds goes to build/fuzz/corpus/<name>)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 SOAK_BATTLES ?= 1000

@@ -116,6 +116,12 @@ bool sdlAskQuit()
     return pressed == 1;
 }
 
+void sdlShowMessage(const std::string& text)
+{
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Keepfire", text.c_str(), nullptr) != 0)
+        kf::log("cannot show a message (%s)", SDL_GetError());
+}
+
 void sdlQuit()
 {
     SDL_Event event{};
@@ -133,6 +139,7 @@ DesktopPlatform::DesktopPlatform(Options options) : options_(std::move(options))
     kf::FileUtils::createDirectories(dir_);
     if (!options_.askQuit) options_.askQuit = sdlAskQuit;
     if (!options_.quit) options_.quit = sdlQuit;
+    if (!options_.showMessage) options_.showMessage = sdlShowMessage;
     deviceId_ = loadOrMakeId(dir_ + "device.id", makeDeviceId, isDeviceId);
     userId_ = loadOrMakeId(dir_ + "user.id", makeUserId, isUserId);
     nickName_ = cleanNickName(options_.nickName);
@@ -203,6 +210,14 @@ void DesktopPlatform::sendCollection(int mode, const std::string& id, const std:
     std::fprintf(file, "%s\t%d\t%s\t%s\t%s\n", kf::WallClock::format("%Y%m%d%H%M%S").c_str(), mode,
                  oneField(id).c_str(), oneField(message).c_str(), oneField(flag).c_str());
     std::fclose(file);
+}
+
+void DesktopPlatform::showMessage(const std::string& text)
+{
+    // The text is in the log already; a headless run has no one to show it to
+    // and must not wait for a box to be closed.
+    if (options_.headless) return;
+    options_.showMessage(text);
 }
 
 void DesktopPlatform::backButton()

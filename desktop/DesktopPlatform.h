@@ -31,6 +31,9 @@ public:
         // Leaves the program. Default: posts SDL_QUIT to the event queue, so
         // the main loop ends the way closing the window does.
         std::function<void()> quit;
+        // Shows a message the player must read (saving is off). Default: an
+        // SDL message box. Never called in headless runs.
+        std::function<void(const std::string&)> showMessage;
     };
 
     explicit DesktopPlatform(Options options);
@@ -44,6 +47,7 @@ public:
     void sendCollection(int mode, const std::string& id, const std::string& message,
                         const std::string& flag) override;
     void backButton() override;
+    void showMessage(const std::string& text) override;
 
     // The build's version name ("0.1.0").
     static std::string defaultVersionName();

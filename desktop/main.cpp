@@ -2,7 +2,10 @@
 // target with --headless) running the engine's frame loop, with the mouse as
 // the one finger and Escape/Backspace as the back key.
 #include <SDL.h>
+#include <sys/resource.h>
+#include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -61,6 +64,8 @@ struct Options {
     // --clock: the local time the wall clock starts at (seconds since the
     // epoch); unset: the real time.
     std::optional<int64_t> clock;
+    kf::RendererBackend renderer = kf::RendererBackend::Auto;
+    bool stats = false;
     bool help = false;
 };
 
@@ -259,6 +264,10 @@ const std::vector<Flag>& flags()
              o.checkConfig = v;
              return *v != '\0';
          }},
+        {"--renderer", "KIND", "how the window is drawn: auto (default), gpu or software",
+         [](Options& o, const char* v) { return kf::Renderer::parseBackend(v, o.renderer); }},
+        {"--stats", nullptr, "at exit, print the frames' work, the CPU time and the peak memory",
+         [](Options& o, const char*) { return o.stats = true; }},
         {"--help", nullptr, "show this help", [](Options& o, const char*) { return o.help = true; }},
     };
     return table;
@@ -336,6 +345,55 @@ dev::HeadlessHost headlessHost(const Options& o)
     return host;
 }
 
+// --stats: what each frame's step took (updates, timers, drawing; not
+// showing it or waiting), as time passed and as the game thread's processor
+// time (which other programs on a busy machine do not add to), and at the
+// end the process's processor time and peak memory.
+class FrameStats {
+public:
+    static double threadSeconds()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+    }
+    void add(double wall, double cpu)
+    {
+        wall_.push_back(wall);
+        cpu_.push_back(cpu);
+    }
+    void print(kf::RendererBackend backend) const
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        const char* names[] = {"auto", "gpu", "software"};
+        std::printf(
+            "stats: renderer %s, %zu frames; frame work ms (time) %s; (game thread) %s; cpu %.2f s; "
+            "peak memory %ld kB\n",
+            names[int(backend)], wall_.size(), summary(wall_).c_str(), summary(cpu_).c_str(), cpu,
+            usage.ru_maxrss);
+        std::fflush(stdout);
+    }
+
+private:
+    static std::string summary(const std::vector<double>& frames)
+    {
+        if (frames.empty()) return "none";
+        std::vector<double> sorted = frames;
+        std::sort(sorted.begin(), sorted.end());
+        auto ms = [&](double q) { return 1000 * sorted[size_t(q * double(sorted.size() - 1))]; };
+        const size_t slowest = size_t(std::max_element(frames.begin(), frames.end()) - frames.begin());
+        char text[160];
+        std::snprintf(text, sizeof text, "median %.3f, p99 %.3f, max %.3f (frame %zu)", ms(0.5), ms(0.99),
+                      ms(1.0), slowest + 1);
+        return text;
+    }
+
+    std::vector<double> wall_, cpu_;
+};
+
 // The window, its renderer and the mapping of mouse and keys to the engine.
 class Host {
 public:
@@ -361,7 +419,7 @@ public:
                 return false;
             }
             SDL_SetWindowMinimumSize(window_, kDesignWidth / 4, kDesignHeight / 4);
-            renderer_ = kf::Renderer::createForWindow(window_);
+            renderer_ = kf::Renderer::createForWindow(window_, options_.renderer);
         }
         if (!renderer_) {
             std::fprintf(stderr, "keepfire: cannot create a renderer: %s\n", SDL_GetError());
@@ -387,7 +445,12 @@ public:
             while (SDL_PollEvent(&e)) handle(e);
             if (quit_ || background_) continue;
 
+            const Uint64 workStart = SDL_GetPerformanceCounter();
+            const double cpuStart = options_.stats ? FrameStats::threadSeconds() : 0;
             director->stepFrame();
+            if (options_.stats)
+                stats_.add(double(SDL_GetPerformanceCounter() - workStart) / double(freq),
+                           FrameStats::threadSeconds() - cpuStart);
             ++frame;
             bool last = options_.frames >= 0 && frame >= options_.frames;
             if (last && !options_.screenshot.empty()) renderer_->saveScreenshot(options_.screenshot);
@@ -403,6 +466,7 @@ public:
                     next = now;
             }
         }
+        if (options_.stats) stats_.print(renderer_->backend());
     }
 
 private:
@@ -511,6 +575,7 @@ private:
     }
 
     Options options_;
+    FrameStats stats_;
     AppDelegate* app_ = nullptr;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<kf::Renderer> renderer_;
@@ -558,14 +623,22 @@ int main(int argc, char** argv)
         files->setWritablePath(pref);
         SDL_free(pref);
     }
-    // The game cannot run without its configuration: say so and stop.
-    if (std::string problem = configStartupProblem("globalconfig.qel"); !problem.empty()) {
+    // Says why the program cannot run (printed, and shown when there is a
+    // window to show it in) and stops.
+    auto refuse = [&options](const std::string& problem) {
         std::fprintf(stderr, "keepfire: %s\n", problem.c_str());
         if (!options.headless)
             SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Keepfire", problem.c_str(), nullptr);
         SDL_Quit();
         return 1;
-    }
+    };
+    // The game cannot run without its configuration.
+    if (std::string problem = configStartupProblem("globalconfig.qel"); !problem.empty())
+        return refuse(problem);
+    // One game at a time on a data directory: a second one would write over
+    // what the first saves.
+    if (std::string busy; iniHelper::lockDataDirectory(&busy) == iniHelper::DataLock::Busy)
+        return refuse(busy + ": close it before starting another one.");
     httpHelper::setServiceUrl(options.service);
     DesktopPlatform::Options platform;
     platform.dataDir = files->getWritablePath();
@@ -633,6 +706,7 @@ int main(int argc, char** argv)
         director->reset();
         director->setRenderer(nullptr);
     }
+    iniHelper::flushWrites();  // the report store may still be on its way to disk
     kf::Audio::getInstance()->shutdown();
     SDL_Quit();
     return status;

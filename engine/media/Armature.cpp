@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 
 #include "engine/core/Log.h"
@@ -24,8 +25,14 @@ std::string folderOf(const std::string& path)
 
 // std::fmin/std::fmax (the same results, NaN included) without the library
 // calls: the box of the pose is computed for every armature every frame.
-inline float minOf(float a, float b) { return (b < a || a != a) ? b : a; }
-inline float maxOf(float a, float b) { return (a < b || a != a) ? b : a; }
+inline float minOf(float a, float b)
+{
+    return (b < a || a != a) ? b : a;
+}
+inline float maxOf(float a, float b)
+{
+    return (a < b || a != a) ? b : a;
+}
 
 Rect unite(const Rect& a, const Rect& b)
 {
@@ -96,7 +103,8 @@ bool ArmatureDataManager::load(std::string_view text, const std::string& key, co
     FileUtils* fu = FileUtils::getInstance();
     for (const auto& atlas : doc.atlases) {
         std::string path;
-        if (!folder.empty() && !FileUtils::isAbsolutePath(atlas)) path = fu->fullPathForFilename(folder + atlas);
+        if (!folder.empty() && !FileUtils::isAbsolutePath(atlas))
+            path = fu->fullPathForFilename(folder + atlas);
         if (path.empty()) path = fu->fullPathForFilename(atlas);
         if (path.empty()) {
             kf::log("armature file %s: atlas %s not found", key.c_str(), atlas.c_str());
@@ -105,7 +113,8 @@ bool ArmatureDataManager::load(std::string_view text, const std::string& key, co
         SpriteFrameCache::getInstance()->addSpriteFramesWithFile(path);
     }
     for (auto& arm : doc.armatures) {
-        auto same = std::find_if(armatures_.begin(), armatures_.end(), [&](auto& a) { return a->name == arm->name; });
+        auto same =
+            std::find_if(armatures_.begin(), armatures_.end(), [&](auto& a) { return a->name == arm->name; });
         if (same != armatures_.end())
             *same = arm;
         else
@@ -156,11 +165,23 @@ void ArmatureAnimation::play(const std::string& name, int loop)
     owner_->applyPose();
 }
 
-void ArmatureAnimation::stop() { playing_ = false; }
-void ArmatureAnimation::pause() { paused_ = true; }
-void ArmatureAnimation::resume() { paused_ = false; }
+void ArmatureAnimation::stop()
+{
+    playing_ = false;
+}
+void ArmatureAnimation::pause()
+{
+    paused_ = true;
+}
+void ArmatureAnimation::resume()
+{
+    paused_ = false;
+}
 
-void ArmatureAnimation::setSpeedScale(float s) { speedScale_ = (s > 0 && std::isfinite(s)) ? s : 0.0f; }
+void ArmatureAnimation::setSpeedScale(float s)
+{
+    speedScale_ = (s > 0 && std::isfinite(s)) ? s : 0.0f;
+}
 
 std::vector<std::string> ArmatureAnimation::getMovementNames() const
 {
@@ -207,9 +228,6 @@ void ArmatureAnimation::deliverEvents()
 // ---------------------------------------------------------------------------
 // Armature
 
-Armature::Armature() : animation_(this) {}
-Armature::~Armature() = default;
-
 Ref<Armature> Armature::create(const std::string& name)
 {
     auto data = ArmatureDataManager::getInstance()->getArmatureData(name);
@@ -247,7 +265,10 @@ bool Armature::initWithData(std::shared_ptr<const ArmatureData> data)
     return true;
 }
 
-bool Armature::isBoneSprite(const Node* n) const { return n->getUserData() == this; }
+bool Armature::isBoneSprite(const Node* n) const
+{
+    return n->getUserData() == this;
+}
 
 Sprite* Armature::getBoneSprite(const std::string& bone) const
 {
@@ -255,18 +276,113 @@ Sprite* Armature::getBoneSprite(const std::string& bone) const
     return i < 0 ? nullptr : bones_[static_cast<size_t>(i)].sprite.get();
 }
 
-Transform Armature::getBoneTransform(const std::string& bone) const
+
+// ---------------------------------------------------------------------------
+// The shared pose cache
+
+// One pose of one bone.
+struct PosedBone {
+    Transform world;
+    Transform displayMatrix;  // world times the shown display's skin
+    int display = -1;
+    int z = 0;
+    Color4B color;
+};
+
+// A pose: the movement (null: the setup pose) and the frame's bits are the
+// key; its bones lie in the cache's one array. `generation` counts the
+// poses the entry has held, so an armature can tell its pose is still there.
+// `look` names the displays, z and colours of all bones together (poses
+// that differ only in where the bones are share it; -1: not named).
+struct PoseEntry {
+    const MovementData* movement = nullptr;
+    PosedBone* bones = nullptr;
+    uint32_t frameBits = 0;
+    uint32_t generation = 0;
+    int look = -1;
+    bool used = false;
+    bool boxKnown = false;
+    Rect box;
+    bool matches(const MovementData* mov, uint32_t bits) const
+    {
+        return used && movement == mov && frameBits == bits;
+    }
+};
+
+// Two-way sets of entries; a miss replaces the entry of its set used less
+// recently. Made when the first armature of the data is posed.
+struct PoseCache {
+    static constexpr size_t kSets = 256;
+    static constexpr size_t kMaxLooks = 512;
+    explicit PoseCache(size_t boneCount)
+        : boneCount(boneCount), entries(2 * kSets), bones(2 * kSets * boneCount), recent(kSets, 0)
+    {
+        for (size_t i = 0; i < entries.size(); ++i) entries[i].bones = bones.data() + i * boneCount;
+    }
+    size_t boneCount;
+    std::vector<PoseEntry> entries;
+    std::vector<PosedBone> bones;
+    std::vector<uint8_t> recent;  // way used last, per set
+    // The looks seen so far, each boneCount (display, z, colour) triples.
+    struct Look {
+        int display, z;
+        Color4B color;
+        bool operator==(const Look&) const = default;
+    };
+    std::vector<std::vector<Look>> looks;
+
+    // The entry holding the pose, or (hit false) the one to fill with it.
+    PoseEntry& find(const MovementData* mov, uint32_t bits, const ArmatureData& data, bool& hit)
+    {
+        const uint64_t movIndex = mov ? uint64_t(mov - data.movements.data()) + 1 : 0;
+        const uint64_t h = ((uint64_t(bits) << 16) ^ movIndex) * 0x9E3779B97F4A7C15ull;
+        const size_t set = size_t(h >> 56) % kSets;
+        for (size_t way = 0; way < 2; ++way) {
+            PoseEntry& e = entries[2 * set + way];
+            if (e.matches(mov, bits)) {
+                recent[set] = uint8_t(way);
+                hit = true;
+                return e;
+            }
+        }
+        const size_t way = recent[set] ^ 1u;
+        recent[set] = uint8_t(way);
+        hit = false;
+        return entries[2 * set + way];
+    }
+
+    // The name of the entry's look (-1 once there are too many to name).
+    int lookOf(const PoseEntry& e)
+    {
+        std::vector<Look> look(boneCount);
+        for (size_t i = 0; i < boneCount; ++i) look[i] = {e.bones[i].display, e.bones[i].z, e.bones[i].color};
+        for (size_t i = 0; i < looks.size(); ++i)
+            if (looks[i] == look) return int(i);
+        if (looks.size() >= kMaxLooks) return -1;
+        looks.push_back(std::move(look));
+        return int(looks.size() - 1);
+    }
+};
+
+namespace {
+
+uint32_t bitsOf(float f)
 {
-    int i = data_->boneIndex(bone);
-    return i < 0 ? Transform() : bones_[static_cast<size_t>(i)].world;
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
 }
 
-void Armature::applyPose()
-{
-    const MovementData* mov = animation_.movement_;
-    const float frame = animation_.frame_;
-    static std::unordered_set<std::string> reportedMissing;
+}  // namespace
 
+// Defined here, where the pose types are complete.
+Armature::Armature() : animation_(this)
+{
+}
+Armature::~Armature() = default;
+
+void Armature::computePose(const MovementData* mov, float frame, PosedBone* out)
+{
     if (!posed_ || mov != posedMovement_) {
         for (size_t i = 0; i < bones_.size(); ++i) {
             bones_[i].timeline = mov ? mov->timelineFor(static_cast<int>(i)) : nullptr;
@@ -274,11 +390,6 @@ void Armature::applyPose()
         }
         posedMovement_ = mov;
     }
-    bool zChanged = !posed_;
-    posed_ = true;
-
-    bool any = false;
-    Rect box;
     for (int idx : data_->boneOrder) {
         const BoneData& bd = data_->bones[static_cast<size_t>(idx)];
         Bone& b = bones_[static_cast<size_t>(idx)];
@@ -301,41 +412,84 @@ void Armature::applyPose()
         local.d = p.scaleY * b.cosX;
         local.tx = p.x;
         local.ty = p.y;
-        b.world = bd.parent < 0 ? local : bones_[static_cast<size_t>(bd.parent)].world * local;
-        if (b.z != st.z) zChanged = true;
-        b.z = st.z;
-
-        Sprite* sprite = b.sprite.get();
-        if (st.displayIndex != b.display) {
-            b.display = st.displayIndex;
-            SpriteFrame* f = nullptr;
-            if (b.display >= 0) {
-                const DisplayData& dd = bd.displays[static_cast<size_t>(b.display)];
-                b.skin = dd.skin.matrix();
-                f = SpriteFrameCache::getInstance()->getSpriteFrame(dd.frameName);
-                if (!f && reportedMissing.insert(dd.frameName).second)
-                    kf::log("armature %s: no sprite frame %s", data_->name.c_str(), dd.frameName.c_str());
-            }
-            if (f) sprite->setDisplayFrame(f);
-            b.shown = f != nullptr;
-            sprite->setVisible(b.shown);
-        }
-        if (b.display >= 0) b.displayMatrix = b.world * b.skin;
-
-        Color3B rgb{st.color.r, st.color.g, st.color.b};
-        if (!(sprite->getColor() == rgb)) sprite->setColor(rgb);
-        if (sprite->getOpacity() != st.color.a) sprite->setOpacity(st.color.a);
-
-        if (b.shown) {
-            Size cs = sprite->getContentSize();
-            Rect r = boxOf(b.displayMatrix, Rect(-cs.width / 2, -cs.height / 2, cs.width, cs.height));
-            box = any ? unite(box, r) : r;
-            any = true;
+        PosedBone& pb = out[idx];
+        pb.world = bd.parent < 0 ? local : out[bd.parent].world * local;
+        pb.display = st.displayIndex;
+        pb.z = st.z;
+        pb.color = st.color;
+        if (pb.display >= 0) {
+            const DisplayData& dd = bd.displays[static_cast<size_t>(pb.display)];
+            if (pb.display != b.display) b.skin = dd.skin.matrix();
+            pb.displayMatrix = pb.world * b.skin;
         }
     }
-    boneBox_ = any ? box : Rect();
-    // Only a new size marks the node's transform for recomputing.
-    if (!(getContentSize() == boneBox_.size)) setContentSize(boneBox_.size);
+}
+
+void Armature::applyPose()
+{
+    const MovementData* mov = animation_.movement_;
+    const float frame = mov ? animation_.frame_ : 0.0f;
+    const uint32_t bits = bitsOf(frame);
+    static std::unordered_set<std::string> reportedMissing;
+
+    if (!data_->poseCache) data_->poseCache = std::make_shared<PoseCache>(bones_.size());
+    PoseCache& cache = *data_->poseCache;
+    bool hit = false;
+    PoseEntry& entry = cache.find(mov, bits, *data_, hit);
+    if (!hit) {
+        computePose(mov, frame, entry.bones);
+        entry.movement = mov;
+        entry.frameBits = bits;
+        entry.used = true;
+        entry.boxKnown = false;
+        ++entry.generation;
+        entry.look = cache.lookOf(entry);
+    }
+    bool zChanged = !posed_;
+    posed_ = true;
+
+    // Displays, z and colours: only when the look changes (mostly only the
+    // bones' places do).
+    if (entry.look < 0 || entry.look != look_) {
+        for (int idx : data_->boneOrder) {
+            const PosedBone& pb = entry.bones[idx];
+            Bone& b = bones_[static_cast<size_t>(idx)];
+            if (b.z != pb.z) zChanged = true;
+            b.z = pb.z;
+            if (pb.display != b.display) {
+                const BoneData& bd = data_->bones[static_cast<size_t>(idx)];
+                b.display = pb.display;
+                SpriteFrame* f = nullptr;
+                if (b.display >= 0) {
+                    const DisplayData& dd = bd.displays[static_cast<size_t>(b.display)];
+                    b.skin = dd.skin.matrix();
+                    f = SpriteFrameCache::getInstance()->getSpriteFrame(dd.frameName);
+                    if (!f && reportedMissing.insert(dd.frameName).second)
+                        kf::log("armature %s: no sprite frame %s", data_->name.c_str(), dd.frameName.c_str());
+                }
+                if (f) b.sprite->setDisplayFrame(f);
+                b.shown = f != nullptr;
+                b.sprite->setVisible(b.shown);
+            }
+            // The bone sprites are the armature's own: only the pose sets
+            // their colour and opacity.
+            if (!(pb.color == b.color)) {
+                b.color = pb.color;
+                Sprite* sprite = b.sprite.get();
+                Color3B rgb{pb.color.r, pb.color.g, pb.color.b};
+                if (!(sprite->getColor() == rgb)) sprite->setColor(rgb);
+                if (sprite->getOpacity() != pb.color.a) sprite->setOpacity(pb.color.a);
+            }
+        }
+        look_ = entry.look;
+    }
+    // The bones' matrices stay in the entry; the box waits until asked for.
+    poseEntry_ = &entry;
+    poseGeneration_ = entry.generation;
+    poseMovement_ = mov;
+    poseFrame_ = frame;
+    ownPoseValid_ = false;
+    markContentSizeStale();
 
     // Draw order: by z, equal z in bone order (a stable sort of the bones).
     // Sorted again only when a z changed; insertion sort, as the order is
@@ -356,6 +510,63 @@ void Armature::applyPose()
             drawOrder_[j] = v;
         }
     }
+}
+
+Transform Armature::getBoneTransform(const std::string& bone) const
+{
+    int i = data_->boneIndex(bone);
+    return i < 0 ? Transform() : pose()[i].world;
+}
+
+const PosedBone* Armature::pose() const
+{
+    if (poseEntry_ && poseEntry_->generation == poseGeneration_) return poseEntry_->bones;
+    // The entry has taken another pose since (or none was made): work this
+    // one out again for this armature alone; the same operations give the
+    // same bits.
+    auto* self = const_cast<Armature*>(this);
+    if (!ownPoseValid_) {
+        self->ownPose_.resize(bones_.size());
+        self->computePose(poseMovement_, poseFrame_, self->ownPose_.data());
+        self->ownPoseValid_ = true;
+    }
+    return ownPose_.data();
+}
+
+void Armature::refreshContentSize()
+{
+    contentSizeStale_ = false;
+    PoseEntry* entry = poseEntry_;
+    const bool shared = entry && entry->generation == poseGeneration_;
+    if (shared && entry->boxKnown) {
+        boneBox_ = entry->box;
+    } else {
+        const PosedBone* posed = pose();
+        bool any = false;
+        Rect box;
+        for (int idx : data_->boneOrder) {
+            const Bone& b = bones_[static_cast<size_t>(idx)];
+            if (!b.shown) continue;
+            Size cs = b.sprite->getContentSize();
+            Rect r =
+                boxOf(posed[idx].displayMatrix, Rect(-cs.width / 2, -cs.height / 2, cs.width, cs.height));
+            box = any ? unite(box, r) : r;
+            any = true;
+        }
+        boneBox_ = any ? box : Rect();
+        if (shared) {
+            entry->box = boneBox_;
+            entry->boxKnown = true;
+        }
+    }
+    // Only a new size marks the node's transform for recomputing.
+    if (!(contentSize_ == boneBox_.size)) setContentSize(boneBox_.size);
+}
+
+const Rect& Armature::getBoneBox() const
+{
+    if (contentSizeStale_) const_cast<Armature*>(this)->refreshContentSize();
+    return boneBox_;
 }
 
 void Armature::update(float dt)
@@ -380,9 +591,10 @@ void Armature::visit(RenderContext& ctx, const Transform& parentWorld)
 {
     if (!isVisible()) return;
     Transform world = parentWorld * nodeToParentTransform();
+    const PosedBone* posed = pose();
     for (int idx : drawOrder_) {
         const Bone& b = bones_[static_cast<size_t>(idx)];
-        if (b.shown) b.sprite->visit(ctx, world * b.displayMatrix);
+        if (b.shown) b.sprite->visit(ctx, world * posed[idx].displayMatrix);
     }
     sortChildren();
     for (const auto& child : children_)
@@ -391,6 +603,9 @@ void Armature::visit(RenderContext& ctx, const Transform& parentWorld)
 
 // ---------------------------------------------------------------------------
 
-Ref<BatchNode> BatchNode::create() { return makeInit<BatchNode>(); }
+Ref<BatchNode> BatchNode::create()
+{
+    return makeInit<BatchNode>();
+}
 
 }  // namespace kf

@@ -12,8 +12,17 @@
 // Geometry: the armature's position is the skeleton's origin (the bones'
 // root space). Its content size is the size of the box around the displays
 // shown in the current pose (getBoneBox gives the box itself, in the
-// armature's space); it is refreshed whenever the pose changes. The anchor
-// stays (0, 0) so the content size never shifts the picture.
+// armature's space); it follows every change of the pose, worked out when
+// asked for. The anchor stays (0, 0) so the content size never shifts the
+// picture.
+//
+// Posing is shared: the bone matrices, displays, z and colours of a pose
+// depend only on the data, the movement and the frame, so armatures of the
+// same data showing the same frame of the same movement (monsters of one
+// kind walking in step) take them from a bounded cache kept with the data
+// instead of sampling and multiplying again. The results are the same to the
+// bit: an entry holds what the first armature computed, and a frame that
+// differs, however little, is a different entry.
 //
 // Colour and opacity cascade: setColor/setOpacity on the armature multiply
 // into every bone (on top of the bone colours of the key frames).
@@ -38,6 +47,8 @@ namespace kf {
 
 class Armature;
 class Sprite;
+struct PoseEntry;
+struct PosedBone;
 
 enum class MovementEventType { Start, Complete, LoopComplete };
 
@@ -149,7 +160,7 @@ public:
     // an unknown name).
     Transform getBoneTransform(const std::string& bone) const;
     // Box around the shown displays, in the armature's space.
-    const Rect& getBoneBox() const { return boneBox_; }
+    const Rect& getBoneBox() const;
 
     void update(float dt) override;
     void onEnter() override;
@@ -163,9 +174,9 @@ public:
 private:
     struct Bone {
         Ref<Sprite> sprite;
-        int display = -1;      // display shown (-1 none)
+        int display = -1;  // display shown (-1 none)
         int z = 0;
-        Transform world;       // bone matrix in armature space
+        Transform world;  // bone matrix in armature space
         Transform displayMatrix;
         bool shown = false;
         // Caches of the posing: the bone's timeline in the posed movement and
@@ -176,17 +187,34 @@ private:
         float skewX = 0, skewY = 0;
         float sinX = 0, cosX = 1, sinY = 0, cosY = 1;
         Transform skin;
+        // The colour and opacity last given to the sprite (the setup's white
+        // until the first pose sets it).
+        Color4B color;
     };
     friend class ArmatureAnimation;
     Armature();
     bool isBoneSprite(const Node* n) const;
+    void refreshContentSize() override;
+    // Samples every bone of the pose and multiplies the matrices into `out`
+    // (one per bone).
+    void computePose(const MovementData* mov, float frame, PosedBone* out);
 
     std::shared_ptr<const ArmatureData> data_;
     ArmatureAnimation animation_;
     std::vector<Bone> bones_;
     std::vector<int> drawOrder_;
     const MovementData* posedMovement_ = nullptr;
-    bool posed_ = false;  // the timelines of posedMovement_ are looked up
+    bool posed_ = false;                          // the timelines of posedMovement_ are looked up
+    const MovementData* poseMovement_ = nullptr;  // of the pose shown
+    // The current pose: its cache entry (while the entry still holds it),
+    // what it is a pose of, and a copy of its own when the entry has moved on.
+    const PosedBone* pose() const;
+    PoseEntry* poseEntry_ = nullptr;
+    uint32_t poseGeneration_ = 0;
+    float poseFrame_ = 0;
+    int look_ = -2;  // the look the sprites show (-2: none yet)
+    std::vector<PosedBone> ownPose_;
+    bool ownPoseValid_ = false;
     Rect boneBox_;
     unsigned cleanups_ = 0;  // bumps when removed with cleanup
 };

@@ -168,6 +168,8 @@ struct MovementData {
     const BoneTimeline* timelineFor(int bone) const;
 };
 
+struct PoseCache;
+
 struct ArmatureData {
     std::string name;
     std::vector<BoneData> bones;
@@ -176,6 +178,9 @@ struct ArmatureData {
     std::vector<MovementData> movements;
     const MovementData* movement(std::string_view name) const;
     int boneIndex(std::string_view name) const;
+    // Poses already worked out, shared by every armature of this data
+    // (Armature.cpp makes and fills it).
+    mutable std::shared_ptr<PoseCache> poseCache;
 };
 
 // The result of parsing one document.

@@ -13,11 +13,105 @@ namespace kf {
 
 namespace {
 
-int mixVolume(float v) { return static_cast<int>(std::lround(v * MIX_MAX_VOLUME)); }
+int mixVolume(float v)
+{
+    return static_cast<int>(std::lround(v * MIX_MAX_VOLUME));
+}
 
-float clampVolume(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
+float clampVolume(float v)
+{
+    return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+}
+
+unsigned byteAt(std::string_view b, size_t i)
+{
+    return static_cast<unsigned char>(b[i]);
+}
+
+std::string oggProblem(std::string_view b)
+{
+    size_t pos = 0, pages = 0;
+    bool ended = false;
+    while (pos < b.size()) {
+        if (b.size() - pos < 27) return "cut short in the header of page " + std::to_string(pages + 1);
+        if (b.substr(pos, 4) != "OggS") return "no Ogg page at byte " + std::to_string(pos);
+        size_t segments = byteAt(b, pos + 26);
+        if (b.size() - pos < 27 + segments)
+            return "cut short in the header of page " + std::to_string(pages + 1);
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i) body += byteAt(b, pos + 27 + i);
+        size_t length = 27 + segments + body;
+        if (b.size() - pos < length) return "cut short in page " + std::to_string(pages + 1);
+        ended = (byteAt(b, pos + 5) & 4) != 0;
+        pos += length;
+        ++pages;
+    }
+    if (!ended) return "cut short: no end-of-stream page after " + std::to_string(pages) + " pages";
+    return {};
+}
+
+// Length in bytes of the MPEG audio frame whose header starts at b[pos]; 0
+// when there is no header that tells its length there.
+size_t mpegFrameLength(std::string_view b, size_t pos)
+{
+    if (b.size() - pos < 4 || byteAt(b, pos) != 0xFF || (byteAt(b, pos + 1) & 0xE0) != 0xE0) return 0;
+    unsigned version = (byteAt(b, pos + 1) >> 3) & 3;  // 0: 2.5, 2: 2, 3: 1
+    unsigned layer = (byteAt(b, pos + 1) >> 1) & 3;    // 1: III, 2: II, 3: I
+    unsigned rateIndex = byteAt(b, pos + 2) >> 4;
+    unsigned sampleIndex = (byteAt(b, pos + 2) >> 2) & 3;
+    unsigned padding = (byteAt(b, pos + 2) >> 1) & 1;
+    if (version == 1 || layer == 0 || rateIndex == 0 || rateIndex == 15 || sampleIndex == 3) return 0;
+    static const unsigned kRates[5][15] = {
+        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},  // MPEG 1 layer I
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},     // MPEG 1 layer II
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},      // MPEG 1 layer III
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},     // MPEG 2 layer I
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},          // MPEG 2 layers II, III
+    };
+    static const unsigned kSampleRates[3] = {44100, 48000, 32000};
+    bool mpeg1 = version == 3;
+    unsigned table = mpeg1 ? 3 - layer : (layer == 3 ? 3 : 4);
+    unsigned long bitrate = kRates[table][rateIndex] * 1000ul;
+    unsigned long sampleRate = kSampleRates[sampleIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    if (layer == 3) return (12 * bitrate / sampleRate + padding) * 4;
+    if (layer == 1 && !mpeg1) return 72 * bitrate / sampleRate + padding;
+    return 144 * bitrate / sampleRate + padding;
+}
+
+std::string mp3Problem(std::string_view b)
+{
+    size_t pos = 0;
+    if (b.size() >= 10 && b.substr(0, 3) == "ID3") {
+        // ID3v2 tag: a syncsafe size, and a footer when flag 0x10 is set.
+        size_t size = (byteAt(b, 6) << 21) | (byteAt(b, 7) << 14) | (byteAt(b, 8) << 7) | byteAt(b, 9);
+        pos = 10 + size + ((byteAt(b, 5) & 0x10) ? 10 : 0);
+        if (pos > b.size()) return "cut short in its ID3 tag";
+    }
+    size_t frames = 0;
+    while (pos < b.size()) {
+        size_t length = mpegFrameLength(b, pos);
+        if (length == 0) break;
+        if (b.size() - pos < length) return "cut short in frame " + std::to_string(frames + 1);
+        pos += length;
+        ++frames;
+    }
+    if (frames == 0) return "no MPEG audio frame";
+    // A header cut off at the very end.
+    if (pos < b.size() && b.size() - pos < 4 && byteAt(b, pos) == 0xFF)
+        return "cut short after frame " + std::to_string(frames);
+    return {};
+}
 
 }  // namespace
+
+std::string soundFileProblem(std::string_view b)
+{
+    if (b.size() >= 4 && b.substr(0, 4) == "OggS") return oggProblem(b);
+    if ((b.size() >= 3 && b.substr(0, 3) == "ID3") ||
+        (b.size() >= 2 && byteAt(b, 0) == 0xFF && (byteAt(b, 1) & 0xE0) == 0xE0))
+        return mp3Problem(b);
+    return {};
+}
 
 Audio* Audio::getInstance()
 {
@@ -47,7 +141,10 @@ bool Audio::openDevice()
     return true;
 }
 
-bool Audio::isDeviceOpen() { return openDevice(); }
+bool Audio::isDeviceOpen()
+{
+    return openDevice();
+}
 
 namespace {
 
@@ -60,10 +157,14 @@ T* loadOnce(std::map<std::string, T*>& cache, const std::string& file, Load load
     if (it != cache.end()) return it->second;
     T* sound = nullptr;
     std::string path = FileUtils::getInstance()->fullPathForFilename(file);
-    if (path.empty())
+    if (path.empty()) {
         kf::log("sound file not found: %s", file.c_str());
-    else if (!(sound = load(path.c_str())))
-        kf::log("cannot load %s %s: %s", what, file.c_str(), Mix_GetError());
+    } else {
+        std::string problem = soundFileProblem(FileUtils::getInstance()->getFileData(path));
+        if (!problem.empty()) kf::log("damaged %s file %s: %s", what, file.c_str(), problem.c_str());
+        if (!(sound = load(path.c_str())))
+            kf::log("cannot load %s %s: %s", what, file.c_str(), Mix_GetError());
+    }
     cache[file] = sound;
     return sound;
 }
@@ -72,10 +173,14 @@ T* loadOnce(std::map<std::string, T*>& cache, const std::string& file, Load load
 
 Mix_Chunk* Audio::effect(const std::string& file)
 {
-    return loadOnce(effects_, file, [](const char* p) { return Mix_LoadWAV(p); }, "sound");
+    return loadOnce(
+        effects_, file, [](const char* p) { return Mix_LoadWAV(p); }, "sound");
 }
 
-Mix_Music* Audio::music(const std::string& file) { return loadOnce(musics_, file, Mix_LoadMUS, "music"); }
+Mix_Music* Audio::music(const std::string& file)
+{
+    return loadOnce(musics_, file, Mix_LoadMUS, "music");
+}
 
 void Audio::playEffect(const std::string& file)
 {
@@ -96,6 +201,12 @@ void Audio::playEffect(const std::string& file)
 void Audio::preloadEffect(const std::string& file)
 {
     if (openDevice()) effect(file);
+}
+
+bool Audio::isEffectLoaded(const std::string& file) const
+{
+    auto it = effects_.find(file);
+    return it != effects_.end() && it->second;
 }
 
 void Audio::preloadMusic(const std::string& file)

@@ -8,7 +8,9 @@
 // "dummy" driver (SDL_AUDIODRIVER=dummy), which opens and mixes silently.
 //
 // Files are found through the asset search path. A missing or undecodable
-// file is logged once per name and skipped; the request is still recorded.
+// file is logged once per name and skipped; the request is still recorded. A
+// file that decodes but is damaged (an Ogg or MP3 file cut short) is logged
+// once too, and what it holds is played.
 //
 // The record (for tests): the last kEffectRecordSize playEffect requests in
 // order with a count of all of them, and the music last asked for with its
@@ -18,12 +20,19 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct Mix_Chunk;
 typedef struct _Mix_Music Mix_Music;
 
 namespace kf {
+
+// Empty when the bytes of an Ogg or MP3 file are whole as far as their own
+// framing tells (every Ogg page complete up to the end-of-stream page; every
+// MPEG frame complete); otherwise what is wrong. Other formats are not looked
+// at and yield "".
+std::string soundFileProblem(std::string_view bytes);
 
 class Audio {
 public:
@@ -32,7 +41,11 @@ public:
     // Plays `file` once, on a free channel, at the effects volume (also at
     // volume 0: it is started, silently).
     void playEffect(const std::string& file);
+    // Decodes `file` now (when a device is open) so that playing it later
+    // does not; an effect is decoded once per process.
     void preloadEffect(const std::string& file);
+    // Whether `file` has been decoded (preloaded or played).
+    bool isEffectLoaded(const std::string& file) const;
     void preloadMusic(const std::string& file);
     // Replaces what is playing. loop: endless, else once.
     void playMusic(const std::string& file, bool loop = true);

@@ -1,9 +1,11 @@
 #include "engine/platform/FileUtils.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +48,35 @@ bool writeAll(int fd, const std::string& data)
             return false;
         }
         done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The folder part of a path ("." for a bare name).
+std::string folderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// writeFileAtomic's temporary files: the path followed by this and six
+// characters of mkstemp.
+constexpr const char* kTemporarySuffix = ".tmp";
+constexpr size_t kTemporaryRandom = 6;
+
+// Reads up to `limit` bytes from fd at its current offset; false on an error.
+bool readUpTo(int fd, size_t limit, std::string& out)
+{
+    char buf[65536];
+    while (out.size() < limit) {
+        size_t want = std::min(sizeof buf, limit - out.size());
+        ssize_t n = ::read(fd, buf, want);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
     }
     return true;
 }
@@ -156,26 +187,70 @@ bool FileUtils::writeStringToFile(const std::string& data, const std::string& pa
     return good;
 }
 
-bool FileUtils::writeFileAtomic(const std::string& path, const std::string& data)
+FileRead FileUtils::readFileLimited(const std::string& path, size_t maxBytes, Keep keep)
 {
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-    std::string tmpl = path + ".tmpXXXXXX";
+    FileRead r;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        r.status = errno == ENOENT ? FileRead::Status::Missing : FileRead::Status::Unreadable;
+        r.error = std::strerror(errno);
+        return r;
+    }
+    auto unreadable = [&r](int err) {
+        r.status = FileRead::Status::Unreadable;
+        r.error = std::strerror(err);
+        r.data.clear();
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        unreadable(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        unreadable(EISDIR);
+    } else if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > maxBytes) {
+        r.status = FileRead::Status::TooLarge;
+        off_t from = keep == Keep::Tail ? st.st_size - static_cast<off_t>(maxBytes) : 0;
+        if (keep != Keep::Nothing && (::lseek(fd, from, SEEK_SET) != from || !readUpTo(fd, maxBytes, r.data)))
+            unreadable(errno);
+    } else if (!readUpTo(fd, maxBytes + 1, r.data)) {
+        // One byte past the bound tells a file that grew (or a pipe) apart.
+        unreadable(errno);
+    } else if (r.data.size() > maxBytes) {
+        r.status = FileRead::Status::TooLarge;
+        // Not a regular file (its end is unknown): only a head can be kept.
+        if (keep == Keep::Head)
+            r.data.pop_back();
+        else
+            r.data.clear();
+    } else {
+        r.status = FileRead::Status::Ok;
+    }
+    ::close(fd);
+    return r;
+}
+
+bool FileUtils::writeFileAtomic(const std::string& path, const std::string& data, std::string* error)
+{
+    auto fail = [&](const char* why) {
+        if (error)
+            *error = "cannot write " + path + ": " + why;
+        else
+            kf::log("cannot write %s: %s", path.c_str(), why);
+        return false;
+    };
+    std::string dir = folderOf(path);
+    std::string tmpl = path + kTemporarySuffix + std::string(kTemporaryRandom, 'X');
     std::vector<char> tmp(tmpl.begin(), tmpl.end());
     tmp.push_back('\0');
     int fd = ::mkstemp(tmp.data());
-    if (fd < 0) {
-        kf::log("cannot write %s: %s", path.c_str(), std::strerror(errno));
-        return false;
-    }
+    if (fd < 0) return fail(std::strerror(errno));
     bool good = writeAll(fd, data) && ::fsync(fd) == 0;
     good = (::close(fd) == 0) && good;
     // mkstemp creates 0600; the file it replaces is an ordinary data file.
     if (good) ::chmod(tmp.data(), 0644);
     if (!good || ::rename(tmp.data(), path.c_str()) != 0) {
-        kf::log("cannot write %s: %s", path.c_str(), std::strerror(errno));
+        const char* why = std::strerror(errno);
         ::unlink(tmp.data());
-        return false;
+        return fail(why);
     }
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
     if (dfd >= 0) {
@@ -183,6 +258,32 @@ bool FileUtils::writeFileAtomic(const std::string& path, const std::string& data
         ::close(dfd);
     }
     return true;
+}
+
+int FileUtils::removeStaleTemporaries(const std::string& path)
+{
+    std::string dir = folderOf(path);
+    size_t slash = path.rfind('/');
+    std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + kTemporarySuffix;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return 0;
+    int removed = 0;
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() != prefix.size() + kTemporaryRandom || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        if (::unlink((dir + "/" + name).c_str()) == 0) ++removed;
+    }
+    ::closedir(d);
+    return removed;
+}
+
+bool FileUtils::preserveFile(const std::string& from, const std::string& to, size_t maxCopyBytes)
+{
+    ::unlink(to.c_str());
+    if (::link(from.c_str(), to.c_str()) == 0) return true;
+    FileRead r = readFileLimited(from, maxCopyBytes);
+    return r.ok() && writeFileAtomic(to, r.data);
 }
 
 }  // namespace kf

@@ -12,8 +12,8 @@
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/RenderContext.h"
-#include "engine/scene/Director.h"
 #include "engine/render/Utf8.h"
+#include "engine/scene/Director.h"
 
 namespace kf {
 
@@ -35,7 +35,7 @@ std::string firstExisting(const char* const (&paths)[N])
     return {};
 }
 
-std::string fontFile(const std::string& name)
+std::string lookUpFontFile(const std::string& name)
 {
     if (name.empty() || name == "Marker Felt" || name == "MarkerFelt" || name == "Marker Felt.ttf" ||
         name == "MarkerFelt-Thin")
@@ -49,6 +49,28 @@ std::string fontFile(const std::string& name)
         if (!p.empty()) return p;
     }
     return firstExisting(kDefault);
+}
+
+// The file of a font name, looked up once per name (and again after the
+// search path changed): a label lays itself out on every change of its text.
+const std::string& fontFile(const std::string& name)
+{
+    static std::map<std::string, std::string> files;
+    static std::vector<std::string> searchPaths;
+    if (const auto& paths = FileUtils::getInstance()->getSearchPaths(); paths != searchPaths) {
+        files.clear();
+        searchPaths = paths;
+    }
+    auto it = files.find(name);
+    if (it == files.end()) it = files.emplace(name, lookUpFontFile(name)).first;
+    return it->second;
+}
+
+// The font for characters the others lack, looked up once.
+const std::string& fallbackFontFile()
+{
+    static const std::string file = firstExisting(kFallback);
+    return file;
 }
 
 using FontTable = std::map<std::pair<std::string, int>, TTF_Font*>;
@@ -99,7 +121,10 @@ std::string cleanUtf8(const std::string& s)
     return out;
 }
 
-bool breaksAnywhere(int32_t cp) { return cp >= 0x2e80; }
+bool breaksAnywhere(int32_t cp)
+{
+    return cp >= 0x2e80;
+}
 
 bool fontCovers(TTF_Font* font, const std::string& s)
 {
@@ -189,8 +214,8 @@ Ref<Label> Label::create(const std::string& text, const std::string& fontName, f
     return create(text, fontName, fontSize, Size(), TextHAlignment::Center, TextVAlignment::Top);
 }
 
-Ref<Label> Label::create(const std::string& text, const std::string& fontName, float fontSize, Size dimensions,
-                         TextHAlignment hAlign, TextVAlignment vAlign)
+Ref<Label> Label::create(const std::string& text, const std::string& fontName, float fontSize,
+                         Size dimensions, TextHAlignment hAlign, TextVAlignment vAlign)
 {
     Ref<Label> l = makeInit<Label>();
     if (!l) return l;
@@ -204,65 +229,91 @@ Ref<Label> Label::create(const std::string& text, const std::string& fontName, f
     return l;
 }
 
-bool Label::init() { return Sprite::init(); }
+bool Label::init()
+{
+    return Sprite::init();
+}
 
 void Label::setString(const std::string& text)
 {
     if (text == text_) return;
     text_ = text;
-    relayout();
+    layoutPending();
 }
 
 void Label::setFontName(const std::string& name)
 {
     fontName_ = name;
-    relayout();
+    layoutPending();
 }
 
 void Label::setFontSize(float size)
 {
     fontSize_ = size;
-    relayout();
+    layoutPending();
 }
 
 void Label::setDimensions(Size d)
 {
     dimensions_ = d;
-    relayout();
+    layoutPending();
 }
 
 void Label::setHorizontalAlignment(TextHAlignment a)
 {
     hAlign_ = a;
-    relayout();
+    layoutPending();
 }
 
 void Label::setVerticalAlignment(TextVAlignment a)
 {
     vAlign_ = a;
-    relayout();
+    layoutPending();
 }
 
 namespace {
-int densityFor(float scale) { return std::clamp(int(std::ceil(scale - 0.01f)), 1, 4); }
+int densityFor(float scale)
+{
+    return std::clamp(int(std::ceil(scale - 0.01f)), 1, 4);
+}
 }  // namespace
+
+void Label::layoutPending()
+{
+    pending_ = true;
+    markContentSizeStale();
+}
+
+void Label::refreshContentSize()
+{
+    Node::refreshContentSize();
+    if (pending_) relayout();
+}
+
+int Label::getLineCount() const
+{
+    if (pending_) const_cast<Label*>(this)->relayout();
+    return lineCount_;
+}
 
 void Label::draw(RenderContext& ctx, const Transform& world)
 {
     int d = densityFor(ctx.getScale());
-    if (d != density_) relayout(d);
+    if (pending_ || d != density_) relayout(d);
     Sprite::draw(ctx, world);
 }
 
 void Label::relayout(int density)
 {
+    pending_ = false;
+    contentSizeStale_ = false;
     density_ = density > 0 ? density : densityFor(Director::getInstance()->getContentScale());
     const std::string text = cleanUtf8(text_);
     const int px = std::max(1, int(std::lround(fontSize_)));
     std::string file = fontFile(fontName_);
     TTF_Font* font = openFont(file, px);
     if (font && !fontCovers(font, text)) {
-        std::string fallback = firstExisting(kFallback);
+        const std::string& fallback = fallbackFontFile();
         if (TTF_Font* fb = openFont(fallback, px)) {
             font = fb;
             file = fallback;
@@ -315,7 +366,9 @@ void Label::relayout(int density)
         return;
     }
     SDL_FillRect(canvas, nullptr, SDL_MapRGBA(canvas->format, 255, 255, 255, 0));
-    int y = vAlign_ == TextVAlignment::Top ? 0 : vAlign_ == TextVAlignment::Center ? (H - textH) / 2 : H - textH;
+    int y = vAlign_ == TextVAlignment::Top      ? 0
+            : vAlign_ == TextVAlignment::Center ? (H - textH) / 2
+                                                : H - textH;
     for (auto& l : lines) {
         if (!l.empty()) {
             if (SDL_Surface* s = TTF_RenderUTF8_Blended(drawFont, l.c_str(), SDL_Color{255, 255, 255, 255})) {
@@ -332,9 +385,9 @@ void Label::relayout(int density)
                     y += skip;
                     continue;
                 }
-                int x = hAlign_ == TextHAlignment::Left ? 0
+                int x = hAlign_ == TextHAlignment::Left     ? 0
                         : hAlign_ == TextHAlignment::Center ? (cw - s->w) / 2
-                                                             : cw - s->w;
+                                                            : cw - s->w;
                 SDL_Rect dst{x, y * scale, s->w, s->h};
                 SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
                 SDL_BlitSurface(s, nullptr, canvas, &dst);

@@ -1,10 +1,13 @@
 #pragma once
 // Text labels drawn with TrueType fonts (SDL2_ttf).
 //
-// The text is laid out when it changes, so the content size is right at once
-// (game code chains labels by their widths): lines break at "\n" and, with a
-// width set, wherever a line would get wider (between words, or between any
-// two characters of scripts written without spaces). The content size is the
+// The text is laid out when it is first needed after a change (its size is
+// asked for, or it is drawn), so the content size is always right (game code
+// chains labels by their widths) while a label changed several times in a
+// frame is laid out once: lines break at "\n" and, with a width set,
+// wherever a line would get wider (between words, or between any two
+// characters of scripts written without spaces). A label is laid out at once
+// when created. The content size is the
 // dimensions when given; a zero height (or width) means "as the text needs".
 // Glyphs are white; the node's colour tints them.
 //
@@ -24,8 +27,8 @@ enum class TextVAlignment { Top, Center, Bottom };
 class Label : public Sprite {
 public:
     static Ref<Label> create(const std::string& text, const std::string& fontName, float fontSize);
-    static Ref<Label> create(const std::string& text, const std::string& fontName, float fontSize, Size dimensions,
-                             TextHAlignment hAlign = TextHAlignment::Center,
+    static Ref<Label> create(const std::string& text, const std::string& fontName, float fontSize,
+                             Size dimensions, TextHAlignment hAlign = TextHAlignment::Center,
                              TextVAlignment vAlign = TextVAlignment::Top);
     bool init() override;
 
@@ -45,7 +48,7 @@ public:
     void setVerticalAlignment(TextVAlignment a);
     TextVAlignment getVerticalAlignment() const { return vAlign_; }
     // Lines after wrapping (tests and layout).
-    int getLineCount() const { return lineCount_; }
+    int getLineCount() const;
 
     // Draws again at the output's pixel density when that has changed (a
     // resized or fullscreen window); the size in points stays.
@@ -55,6 +58,9 @@ private:
     // Lays the text out in points and draws it `density` pixels per point
     // (0: the director's current content scale).
     void relayout(int density = 0);
+    // A change: laid out when next needed.
+    void layoutPending();
+    void refreshContentSize() override;
 
     std::string text_;
     std::string fontName_;
@@ -64,6 +70,7 @@ private:
     TextVAlignment vAlign_ = TextVAlignment::Top;
     int lineCount_ = 0;
     int density_ = 1;
+    bool pending_ = false;
 };
 
 using LabelTTF = Label;

@@ -1,5 +1,9 @@
 #include "engine/render/LabelBMFont.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -41,13 +45,29 @@ std::map<std::string, std::string> readPairs(std::string_view line)
     return out;
 }
 
+// A finite number; false (out untouched) when missing or not one.
 bool number(const std::map<std::string, std::string>& m, const char* key, float& out)
 {
     auto it = m.find(key);
     if (it == m.end()) return false;
     char* end = nullptr;
-    out = std::strtof(it->second.c_str(), &end);
-    return end != it->second.c_str();
+    float v = std::strtof(it->second.c_str(), &end);
+    if (end == it->second.c_str() || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+// An id or page number: an integer within int32_t.
+bool integer(const std::map<std::string, std::string>& m, const char* key, int32_t& out)
+{
+    auto it = m.find(key);
+    if (it == m.end()) return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(it->second.c_str(), &end, 10);
+    if (end == it->second.c_str() || errno != 0 || v < INT32_MIN || v > INT32_MAX) return false;
+    out = static_cast<int32_t>(v);
+    return true;
 }
 
 
@@ -57,6 +77,10 @@ BMFont parseBMFont(std::string_view text, const std::string& fileName)
 {
     BMFont font;
     bool haveCommon = false;
+    // What the file announces, against what it holds: a file cut short (or
+    // with broken lines) has fewer.
+    float pagesAnnounced = -1, charsAnnounced = -1, kerningsAnnounced = -1;
+    size_t charsRead = 0, kerningsRead = 0, brokenLines = 0;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t nl = text.find('\n', pos);
@@ -67,29 +91,58 @@ BMFont parseBMFont(std::string_view text, const std::string& fileName)
         auto pairs = readPairs(sp == std::string_view::npos ? std::string_view() : line.substr(sp));
         if (tag == "common") {
             haveCommon = number(pairs, "lineHeight", font.lineHeight);
+            number(pairs, "pages", pagesAnnounced);
         } else if (tag == "page") {
-            float id;
-            if (number(pairs, "id", id) && pairs.count("file")) font.pages[int(id)] = pairs["file"];
+            int32_t id;
+            if (integer(pairs, "id", id) && pairs.count("file"))
+                font.pages[id] = pairs["file"];
+            else
+                ++brokenLines;
+        } else if (tag == "chars") {
+            number(pairs, "count", charsAnnounced);
+        } else if (tag == "kernings") {
+            number(pairs, "count", kerningsAnnounced);
         } else if (tag == "char") {
-            float id, x, y, w, h, xo = 0, yo = 0, xa = 0, page = 0;
-            if (!number(pairs, "id", id) || !number(pairs, "x", x) || !number(pairs, "y", y) ||
-                !number(pairs, "width", w) || !number(pairs, "height", h))
+            int32_t id, page = 0;
+            float x, y, w, h, xo = 0, yo = 0, xa = 0;
+            if (!integer(pairs, "id", id) || !number(pairs, "x", x) || !number(pairs, "y", y) ||
+                !number(pairs, "width", w) || !number(pairs, "height", h) || !number(pairs, "xadvance", xa)) {
+                ++brokenLines;
                 continue;
+            }
+            ++charsRead;
             number(pairs, "xoffset", xo);
             number(pairs, "yoffset", yo);
-            number(pairs, "xadvance", xa);
-            number(pairs, "page", page);
-            font.glyphs[int32_t(id)] = {Rect(x, y, w, h), xo, yo, xa, int(page)};
+            integer(pairs, "page", page);
+            font.glyphs[id] = {Rect(x, y, w, h), xo, yo, xa, page};
         } else if (tag == "kerning") {
-            float a, b, amount;
-            if (number(pairs, "first", a) && number(pairs, "second", b) && number(pairs, "amount", amount))
-                font.kerning[{int32_t(a), int32_t(b)}] = amount;
+            int32_t a, b;
+            float amount;
+            if (integer(pairs, "first", a) && integer(pairs, "second", b) && number(pairs, "amount", amount)) {
+                font.kerning[{a, b}] = amount;
+                ++kerningsRead;
+            } else {
+                ++brokenLines;
+            }
         }
     }
     if (!haveCommon || font.pages.empty()) {
         kf::log("malformed bitmap font \"%s\"", fileName.c_str());
         return BMFont{};
     }
+    // Damaged but readable: the characters it has are shown, and the damage
+    // is said once, when the font is loaded.
+    bool shortPages = pagesAnnounced >= 0 && float(font.pages.size()) < pagesAnnounced;
+    bool shortChars = charsAnnounced >= 0 && float(charsRead) < charsAnnounced;
+    bool shortKernings = kerningsAnnounced >= 0 && float(kerningsRead) < kerningsAnnounced;
+    if (shortPages || shortChars || shortKernings || brokenLines > 0)
+        kf::log(
+            "damaged bitmap font \"%s\": %zu of %.0f characters, %zu of %.0f kerning pairs, %zu of %.0f "
+            "pages, "
+            "%zu broken lines",
+            fileName.c_str(), charsRead, std::max(charsAnnounced, 0.0f), kerningsRead,
+            std::max(kerningsAnnounced, 0.0f), font.pages.size(), std::max(pagesAnnounced, 0.0f),
+            brokenLines);
     font.ok = true;
     return font;
 }

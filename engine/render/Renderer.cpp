@@ -2,40 +2,170 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "engine/core/Log.h"
 #include "engine/scene/Layer.h"
 
 namespace kf {
 
+bool Renderer::parseBackend(const std::string& name, RendererBackend& out)
+{
+    if (name == "auto")
+        out = RendererBackend::Auto;
+    else if (name == "gpu")
+        out = RendererBackend::Gpu;
+    else if (name == "software")
+        out = RendererBackend::Software;
+    else
+        return false;
+    return true;
+}
+
+bool Renderer::makePicture(int width, int height)
+{
+    context_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+    renderer_ = nullptr;
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface_) {
+        kf::log("offscreen surface failed: %s", SDL_GetError());
+        return false;
+    }
+    renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!renderer_) {
+        kf::log("software renderer failed: %s", SDL_GetError());
+        return false;
+    }
+    context_ = std::make_unique<RenderContext>(renderer_);
+    context_->setDirectTarget(surface_);
+    return true;
+}
+
 std::unique_ptr<Renderer> Renderer::createOffscreen(int width, int height)
 {
     std::unique_ptr<Renderer> r(new Renderer());
-    r->surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!r->surface_) {
-        kf::log("offscreen surface failed: %s", SDL_GetError());
-        return nullptr;
-    }
-    r->renderer_ = SDL_CreateSoftwareRenderer(r->surface_);
-    if (!r->renderer_) {
-        kf::log("software renderer failed: %s", SDL_GetError());
-        return nullptr;
-    }
-    r->context_ = std::make_unique<RenderContext>(r->renderer_);
-    r->context_->setDirectTarget(r->surface_);
+    if (!r->makePicture(width, height)) return nullptr;
     return r;
 }
 
-std::unique_ptr<Renderer> Renderer::createForWindow(SDL_Window* window)
+namespace {
+
+// Whether the OpenGL renderer SDL made draws on the processor itself.
+bool isSoftwareGl(SDL_Renderer* renderer)
 {
-    std::unique_ptr<Renderer> r(new Renderer());
-    r->renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
-                                                      SDL_RENDERER_TARGETTEXTURE);
-    if (!r->renderer_) r->renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!r->renderer_) {
-        kf::log("renderer failed: %s", SDL_GetError());
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
+    const std::string name = info.name;
+    if (name.rfind("opengl", 0) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* text = getString ? getString(kGlRenderer) : nullptr;
+    if (!text) return false;
+    const std::string gl = reinterpret_cast<const char*>(text);
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SwiftShader"})
+        if (gl.find(soft) != std::string::npos) {
+            kf::log("the graphics renderer is %s, which draws in software: using our own rasteriser",
+                    gl.c_str());
+            return true;
+        }
+    return false;
+}
+
+// Whether the machine has a graphics device at all. On Linux desktops a
+// graphics card shows as a render node under /dev/dri; without one an
+// OpenGL renderer would be Mesa drawing in software, and merely trying it
+// loads Mesa and LLVM (some 60 MB) for the life of the process.
+bool hasGraphicsDevice()
+{
+#if defined(__linux__) && !defined(__ANDROID__)
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+    return false;
+#else
+    return true;
+#endif
+}
+
+}  // namespace
+
+std::unique_ptr<Renderer> Renderer::createGpu(SDL_Window* window, bool refuseSoftwareGl)
+{
+    SDL_Renderer* sdl = SDL_CreateRenderer(
+        window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+    if (!sdl) sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (!sdl) {
+        kf::log("no accelerated renderer: %s", SDL_GetError());
         return nullptr;
     }
-    r->context_ = std::make_unique<RenderContext>(r->renderer_);
+    if (refuseSoftwareGl && isSoftwareGl(sdl)) {
+        SDL_DestroyRenderer(sdl);
+        return nullptr;
+    }
+    std::unique_ptr<Renderer> r(new Renderer());
+    r->backend_ = RendererBackend::Gpu;
+    r->renderer_ = sdl;
+    r->context_ = std::make_unique<RenderContext>(sdl);
+    return r;
+}
+
+std::unique_ptr<Renderer> Renderer::createSoftware(SDL_Window* window)
+{
+    // The window's pixels go to the display as they are, not through a
+    // texture of an OpenGL renderer made for the purpose.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    std::unique_ptr<Renderer> r(new Renderer());
+    r->presenter_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!r->presenter_) {
+        kf::log("software renderer failed: %s", SDL_GetError());
+        return nullptr;
+    }
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(r->presenter_, &w, &h) != 0 ||
+        !r->makePicture(std::max(w, 1), std::max(h, 1)))
+        return nullptr;
+    return r;
+}
+
+std::unique_ptr<Renderer> Renderer::createForWindow(SDL_Window* window, RendererBackend backend)
+{
+    std::unique_ptr<Renderer> r;
+    switch (backend) {
+        case RendererBackend::Gpu:
+            r = createGpu(window, false);
+            break;
+        case RendererBackend::Software:
+            r = createSoftware(window);
+            break;
+        case RendererBackend::Auto:
+            if (hasGraphicsDevice()) r = createGpu(window, true);
+            if (!r) r = createSoftware(window);
+            break;
+    }
+    if (!r) kf::log("renderer failed: %s", SDL_GetError());
+    return r;
+}
+
+void Renderer::fitPictureToWindow()
+{
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(presenter_, &w, &h) != 0 || w <= 0 || h <= 0) return;
+    if (surface_ && surface_->w == w && surface_->h == h) return;
+    if (frame_) SDL_DestroyTexture(frame_);
+    frame_ = nullptr;
+    makePicture(w, h);
+}
+
+std::unique_ptr<Renderer> Renderer::createWithDevice(std::unique_ptr<RenderDevice> device)
+{
+    if (!device) return nullptr;
+    std::unique_ptr<Renderer> r(new Renderer());
+    r->device_ = std::move(device);
+    r->context_ = std::make_unique<RenderContext>(*r->device_);
     return r;
 }
 
@@ -44,10 +174,14 @@ Renderer::~Renderer()
     context_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
+    if (frame_) SDL_DestroyTexture(frame_);
+    if (presenter_) SDL_DestroyRenderer(presenter_);
 }
 
 void Renderer::render(Scene* scene)
 {
+    if (presenter_) fitPictureToWindow();
+    if (!context_) return;
     context_->beginFrame(Director::getInstance()->getWinSize());
     if (scene) scene->visit(*context_, Transform::identity());
     context_->endFrame();
@@ -55,22 +189,47 @@ void Renderer::render(Scene* scene)
 
 void Renderer::present()
 {
-    if (!surface_) SDL_RenderPresent(renderer_);
+    if (!presenter_) {
+        if (!surface_ && renderer_) SDL_RenderPresent(renderer_);
+        return;
+    }
+    if (!surface_) return;
+    if (!frame_) {
+        frame_ = SDL_CreateTexture(presenter_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                   surface_->w, surface_->h);
+        if (!frame_) {
+            kf::log("frame texture failed: %s", SDL_GetError());
+            return;
+        }
+    }
+    SDL_UpdateTexture(frame_, nullptr, surface_->pixels, surface_->pitch);
+    SDL_RenderCopy(presenter_, frame_, nullptr, nullptr);
+    SDL_RenderPresent(presenter_);
 }
 
 Size Renderer::getOutputSize() const
 {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (device_)
+        device_->getOutputSize(w, h);
+    else
+        SDL_GetRendererOutputSize(presenter_ ? presenter_ : renderer_, &w, &h);
     return Size(float(w), float(h));
 }
 
 SDL_Surface* Renderer::readDesignArea()
 {
+    if (!context_) return nullptr;
     SDL_Rect vp = context_->getViewport();
     if (vp.w <= 0 || vp.h <= 0) return nullptr;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, vp.w, vp.h, 32, SDL_PIXELFORMAT_RGBA32);
     if (!s) return nullptr;
+    if (device_) {
+        if (device_->readPixels(vp, s->pixels, s->pitch)) return s;
+        kf::log("reading the frame failed");
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderSetClipRect(renderer_, nullptr);
     if (SDL_RenderReadPixels(renderer_, &vp, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) != 0) {

@@ -6,9 +6,14 @@
 // TextureCache: one Texture per picture name, found through the asset search
 // path. A missing picture is logged once and replaced by a fixed-size
 // placeholder (magenta and black squares) so it is visible, never a crash.
+// So is a picture whose header claims more than kMaxPictureSide pixels on a
+// side, or whose size cannot be read from its header: its pixels are never
+// decoded.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -23,11 +28,27 @@ namespace kf {
 
 class RenderContext;
 
+// The largest picture side the cache decodes (a 8192 x 8192 picture is
+// 256 MiB of pixels).
+constexpr int kMaxPictureSide = 8192;
+
+// Width and height as written in the header of a PNG, JPEG, GIF or BMP file,
+// without decoding anything; nothing for other or cut-off headers.
+struct PictureSize {
+    long long width = 0, height = 0;
+};
+std::optional<PictureSize> pictureSizeFromHeader(std::string_view bytes);
+
 class Texture : public Object {
 public:
     // Takes ownership of `surface` (converted to 32-bit RGBA). Null when the
     // surface is null.
     static Ref<Texture> createWithSurface(SDL_Surface* surface, std::string name = {});
+    // A picture file's bytes (PNG, JPEG or BMP), decoded only when its header
+    // gives a size within kMaxPictureSide. Null otherwise, or when decoding
+    // fails; logged either way, naming `shownAs` (a path) or `name`.
+    static Ref<Texture> createWithFileData(std::string_view bytes, std::string name,
+                                           const std::string& shownAs = {});
     // Pixels made in code: `pixel(x, y)` for each pixel, y from the top.
     static Ref<Texture> createWithPixels(int width, int height, const std::function<Color4B(int x, int y)>& pixel,
                                          std::string name = {});
@@ -48,6 +69,11 @@ public:
 
     // The renderer's texture for `ctx`, made on first use.
     SDL_Texture* sdlTexture(RenderContext& ctx);
+    // A render device's copy of the pixels for `ctx` (a GL texture name), 0
+    // when it has none yet; the device makes it on first use and sets it.
+    // A copy it replaces is handed back to its context.
+    uint32_t deviceTexture(const RenderContext& ctx) const;
+    void setDeviceTexture(const RenderContext& ctx, uint32_t name);
 
 private:
     friend class TextureCache;
@@ -60,6 +86,8 @@ private:
     mutable int8_t opaque_ = -1;  // unknown, 0 or 1
     SDL_Texture* texture_ = nullptr;
     uint64_t contextId_ = 0;  // the context texture_ belongs to
+    uint32_t deviceTexture_ = 0;
+    uint64_t deviceContextId_ = 0;  // the context deviceTexture_ belongs to
 };
 
 class TextureCache {

@@ -223,6 +223,9 @@ void Node::setFlipY(bool f)
 
 Transform Node::nodeToParentTransform() const
 {
+    // The size moves the picture only through a non-zero anchor.
+    if (contentSizeStale_ && (anchor_.x != 0 || anchor_.y != 0))
+        const_cast<Node*>(this)->refreshContentSize();
     if (transformDirty_) {
         // Clockwise rotation with y up: x' = x cos + y sin, y' = -x sin + y cos.
         const float r = rotation_ * std::numbers::pi_v<float> / 180.0f;
@@ -256,7 +259,8 @@ Transform Node::worldToNodeTransform() const
 
 Rect Node::getBoundingBox() const
 {
-    return nodeToParentTransform().applyRect(Rect(0, 0, contentSize_.width, contentSize_.height));
+    const Size& cs = getContentSize();
+    return nodeToParentTransform().applyRect(Rect(0, 0, cs.width, cs.height));
 }
 
 Vec2 Node::convertToNodeSpace(Vec2 worldPoint) const
@@ -271,8 +275,8 @@ Vec2 Node::convertToWorldSpace(Vec2 nodePoint) const
 
 Vec2 Node::convertToNodeSpaceAR(Vec2 worldPoint) const
 {
-    return convertToNodeSpace(worldPoint) -
-           Vec2(anchor_.x * contentSize_.width, anchor_.y * contentSize_.height);
+    const Size& cs = getContentSize();
+    return convertToNodeSpace(worldPoint) - Vec2(anchor_.x * cs.width, anchor_.y * cs.height);
 }
 
 Vec2 Node::convertTouchToNodeSpace(const Touch* touch) const

@@ -83,7 +83,11 @@ public:
     virtual void setAnchorPoint(Vec2 a);
     const Vec2& getAnchorPoint() const { return anchor_; }
     virtual void setContentSize(Size s);
-    const Size& getContentSize() const { return contentSize_; }
+    const Size& getContentSize() const
+    {
+        if (contentSizeStale_) const_cast<Node*>(this)->refreshContentSize();
+        return contentSize_;
+    }
     void setScale(float s);
     void setScale(float sx, float sy);
     void setScaleX(float s);
@@ -203,6 +207,12 @@ protected:
     template <class T, class... Args>
     friend Ref<T> makeInit(Args&&... args);
     void markTransformDirty();
+    // For nodes whose size follows from what they show and is worked out only
+    // when someone asks (armatures): markContentSizeStale says it changed,
+    // and the next getContentSize (or transform) calls refreshContentSize,
+    // which sets it with setContentSize.
+    void markContentSizeStale() { contentSizeStale_ = true; }
+    virtual void refreshContentSize() { contentSizeStale_ = false; }
 
     // The fields actions change every frame come first, so that with the
     // object header they share one cache line.
@@ -214,6 +224,7 @@ protected:
     bool flipX_ = false, flipY_ = false;
     bool visible_ = true;
     mutable bool transformDirty_ = true;
+    bool contentSizeStale_ = false;
     mutable Transform transform_;
 
     std::vector<Ref<Node>> children_;

@@ -1,9 +1,12 @@
 // The launch steps and the background/foreground reaction.
 #include "game/app/AppDelegate.h"
 
+#include "engine/core/Log.h"
 #include "engine/media/Audio.h"
 #include "engine/scene/Director.h"
 #include "game/app/Logo.h"
+#include "game/state/ConfigCheck.h"
+#include "game/state/iniHelper.h"
 
 using namespace kf;
 
@@ -19,6 +22,13 @@ bool AppDelegate::applicationDidFinishLaunching()
     Director* director = Director::getInstance();
     director->setDesignResolutionSize(Size(800, 480), ResolutionPolicy::ShowAll);
     director->setAnimationInterval(1.0f / 60);
+    // Every scene after the splash needs the configuration's tables: the
+    // game starts only with a file that the checker accepts.
+    if (std::string problem = configStartupProblem(iniHelper::configFileName()); !problem.empty()) {
+        kf::log("%s", problem.c_str());
+        kf::log("the game cannot start: no scene is run");
+        return false;
+    }
     director->runWithScene(Logo::scene());
     return true;
 }

@@ -7,7 +7,8 @@ public:
     static AppDelegate* getInstance();
 
     // Design resolution 800 x 480 shown whole, 60 frames a second, the splash
-    // as the first scene. Returns true (the launch cannot fail).
+    // as the first scene. With a configuration that the checker does not
+    // accept it logs why, runs no scene and returns false.
     bool applicationDidFinishLaunching();
     // Stops the frame loop and pauses the music; nothing is saved.
     void applicationDidEnterBackground();

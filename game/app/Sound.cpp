@@ -59,6 +59,12 @@ void Data::playEffect(int n)
     kf::Audio::getInstance()->playEffect(kEffectFiles[n - 1]);
 }
 
+void Data::preloadEffects()
+{
+    kf::Audio* audio = kf::Audio::getInstance();
+    for (const char* file : kEffectFiles) audio->preloadEffect(file);
+}
+
 void Data::playMusic(int n)
 {
     kf::Audio* audio = kf::Audio::getInstance();

@@ -54,7 +54,7 @@ Ref<Scene> GameMain::scene()
     layer->dialogLayer = dialogs;
     layer->helpLayer = help;
     if (qte) qte->battle = layer;
-    if (help) help->game = layer;
+    if (help) help->game = layer.get();
     s->addChild(layer);
     if (qte) s->addChild(qte);
     if (dialogs) s->addChild(dialogs);
@@ -73,6 +73,7 @@ GameMain::~GameMain() = default;
 
 bool GameMain::init()
 {
+    Data::getInstance()->preloadEffects();
     if (!WarLayer::init(this, 1)) return false;
     srand48(long(WallClock::now()));
     const int ready[6] = {0, 0, 0, 1, 1, 1};

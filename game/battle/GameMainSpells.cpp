@@ -188,9 +188,9 @@ void GameMain::checkMagicEnemy(float)
         Enemy* m = monsters[i];
         if (!alive(m)) continue;
         if (m->getPosition().distance(touchPoint) <= r)
-            m->armature->setColor(Color3B(255, 0, 0));
+            m->armature->setColor(Color3B{255, 0, 0});
         else
-            m->armature->setColor(m->poisoned ? Color3B(0, 255, 0) : Color3B(255, 255, 255));
+            m->armature->setColor(m->poisoned ? Color3B{0, 255, 0} : Color3B{255, 255, 255});
     }
 }
 
@@ -198,7 +198,7 @@ void GameMain::untintMonsters()
 {
     for (size_t i = 0; i < monsters.size(); ++i) {
         Enemy* m = monsters[i];
-        if (alive(m)) m->armature->setColor(m->poisoned ? Color3B(0, 255, 0) : Color3B(255, 255, 255));
+        if (alive(m)) m->armature->setColor(m->poisoned ? Color3B{0, 255, 0} : Color3B{255, 255, 255});
     }
 }
 

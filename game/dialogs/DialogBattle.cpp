@@ -263,9 +263,9 @@ void DialogLayer::doDialogSuccess(GameMain* game)
     startCount(this, coinLabel.get(), &DialogLayer::changeCoin);
 
     rewardCoins = game ? game->stageGoldReward(true) : 0;
-    data->coins += rewardCoins;
-    data->crystals += kVictoryCrystals;
-    data->stage += 1;
+    data->addCoins(rewardCoins);
+    data->addCrystals(kVictoryCrystals);
+    if (data->stage < Data::kLastStage) data->stage += 1;
     data->sendCollection(5, "2", std::to_string(data->stage), "0");
 }
 
@@ -289,7 +289,7 @@ void DialogLayer::doDialogGameOver(GameMain* game)
 
     Data* data = Data::getInstance();
     rewardCoins = game ? game->stageGoldReward(false) : 0;
-    data->coins += rewardCoins;
+    data->addCoins(rewardCoins);
     data->sendCollection(5, "3", std::to_string(data->stage), "0");
 }
 

@@ -67,9 +67,9 @@ bool putIntoBag(std::vector<std::vector<int>>& bag, int id)
 void grantReward(Data& data, int id, int amount)
 {
     if (id == kRewardCoins) {
-        data.coins += amount;
+        data.addCoins(amount);
     } else if (id == kRewardCrystals) {
-        data.crystals += amount;
+        data.addCrystals(amount);
     } else if (!putIntoBag(data.bag, id)) {
         kf::log("bag is full, item %d not stored", id);
     }

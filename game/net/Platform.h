@@ -35,6 +35,11 @@ public:
     // to leave the application.
     virtual void backButton() = 0;
 
+    // Something the player must hear of that the game has no screen for
+    // (saving is off for this run, for instance). The text is in the log
+    // already; a platform with a way to show it does. Default: nothing more.
+    virtual void showMessage(const std::string& text) { (void)text; }
+
     // The current implementation; the "none" platform until one is installed.
     static Platform& current();
     // Makes `platform` current and returns the previous one (null when the

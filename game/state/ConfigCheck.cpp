@@ -2,8 +2,10 @@
 // built on it.
 #include "game/state/ConfigCheck.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,17 +63,24 @@ const SectionRule& ruleFor(size_t section)
         {5, 11, plus(numbers({2, 3, 4, 5, 6, 9}), {{7, FieldKind::Pairs}}), 5},
         {10, 14, plus(numbers({2, 3, 4, 5, 6, 7, 8, 11, 12}), {{9, FieldKind::Pairs}}), 10},
         {10, 15,
-         plus(numbers({2, 3, 4, 5, 6, 7, 14}),
-              {{9, FieldKind::Pair}, {10, FieldKind::Pair}, {11, FieldKind::Pair}, {12, FieldKind::Pair}, {13, FieldKind::Pair}}),
+         plus(numbers({2, 3, 4, 5, 6, 7, 14}), {{9, FieldKind::Pair},
+                                                {10, FieldKind::Pair},
+                                                {11, FieldKind::Pair},
+                                                {12, FieldKind::Pair},
+                                                {13, FieldKind::Pair}}),
          10},
         {6, 15, numbers({4, 5, 6, 7, 8, 9, 11, 12}), 6},
         {3, 0, {}},
         {8, 5, numbers({2, 3})},
         {39, 0, {}},
-        {}, {}, {}, {},
+        {},
+        {},
+        {},
+        {},
         {17, 0, {}},
         {1, 0, {}},
-        {}, {},
+        {},
+        {},
         {6, 0, {}},
     };
     return rules[section];
@@ -125,8 +134,8 @@ struct Checker {
                   const std::vector<FieldRule>& checked)
     {
         if (row.size() < fields)
-            problem(label(i) + " " + where + " has " + std::to_string(row.size()) + " fields, the game reads " +
-                    std::to_string(fields));
+            problem(label(i) + " " + where + " has " + std::to_string(row.size()) +
+                    " fields, the game reads " + std::to_string(fields));
         for (const auto& rule : checked) {
             if (rule.field >= row.size()) continue;
             const std::string& v = row[rule.field];
@@ -134,7 +143,8 @@ struct Checker {
                         : rule.kind == FieldKind::Pair ? (v.empty() || isPair(v))
                                                        : isPairs(v);
             if (!good)
-                problem(label(i) + " " + where + " field " + std::to_string(rule.field) + " \"" + v + "\" is not " +
+                problem(label(i) + " " + where + " field " + std::to_string(rule.field) + " \"" + v +
+                        "\" is not " +
                         (rule.kind == FieldKind::Number ? "a number" : "an index-amount pair"));
         }
     }
@@ -148,12 +158,14 @@ struct Checker {
             shortest = std::min(shortest, r.size());
             longest = std::max(longest, r.size());
         }
-        out << label(i) << ": table, " << t.size() << " rows, " << shortest << " to " << longest << " fields\n";
+        out << label(i) << ": table, " << t.size() << " rows, " << shortest << " to " << longest
+            << " fields\n";
         if (t.size() < rule.rows)
-            problem(label(i) + " has " + std::to_string(t.size()) + " rows, the game reads " + std::to_string(rule.rows));
+            problem(label(i) + " has " + std::to_string(t.size()) + " rows, the game reads " +
+                    std::to_string(rule.rows));
         if (rule.maxRows > 0 && t.size() > rule.maxRows)
-            problem(label(i) + " has " + std::to_string(t.size()) + " rows, the save record keeps levels for " +
-                    std::to_string(rule.maxRows));
+            problem(label(i) + " has " + std::to_string(t.size()) +
+                    " rows, the save record keeps levels for " + std::to_string(rule.maxRows));
         for (size_t r = 0; r < t.size() && rule.fields > 0; ++r)
             checkRow(i, "row " + std::to_string(r), t[r], rule.fields, rule.checked);
     }
@@ -187,12 +199,12 @@ struct Checker {
             if (pg.page >= p.size()) continue;
             const ConfigPage& page = p[pg.page];
             if (page.size() < pg.goods)
-                problem(label(i) + " page " + std::to_string(pg.page) + " has " + std::to_string(page.size()) +
-                        " goods, the game reads " + std::to_string(pg.goods));
+                problem(label(i) + " page " + std::to_string(pg.page) + " has " +
+                        std::to_string(page.size()) + " goods, the game reads " + std::to_string(pg.goods));
             std::vector<FieldRule> checked = pg.fields == 3 ? numbers({0, 1, 2}) : numbers({0, 1});
             for (size_t g = 0; g < page.size(); ++g)
-                checkRow(i, "page " + std::to_string(pg.page) + " good " + std::to_string(g), page[g], pg.fields,
-                         checked);
+                checkRow(i, "page " + std::to_string(pg.page) + " good " + std::to_string(g), page[g],
+                         pg.fields, checked);
         }
     }
 };
@@ -201,47 +213,82 @@ struct Checker {
 
 int runConfigCheck(const std::string& path, std::ostream& out)
 {
-    bool ok = false;
-    std::string bytes = kf::FileUtils::getInstance()->getFileData(path, false, &ok);
-    if (!ok) {
+    kf::FileRead r = kf::FileUtils::readFileLimited(path, kConfigMaxBytes);
+    if (r.status == kf::FileRead::Status::TooLarge) {
+        out << path << ": the file has more than " << kConfigMaxBytes << " bytes\n";
+        return 1;
+    }
+    if (!r.ok()) {
         out << path << ": cannot be read\n";
         return 1;
     }
-    return checkConfigText(bytes, path, out);
+    return checkConfigText(r.data, path, out);
 }
 
-int checkConfigText(const std::string& contents, const std::string& path, std::ostream& out)
+namespace {
+
+// Runs the checker; the per-section lines go to `out`.
+std::vector<std::string> check(const std::string& contents, const std::string& path, std::ostream& out)
 {
-    std::vector<std::string> sections = configSections(iniHelper::fixString(contents));
+    std::string text = iniHelper::fixString(contents);
+    // Bounds first: nothing is split before they hold.
+    if (std::string p = configSizeProblem(text); !p.empty()) return {path + ": " + p};
+    std::vector<std::string> sections = configSections(text);
     Checker c{out, {}};
     for (size_t i = 0; i < sections.size() && i < kConfigSectionCount; ++i) {
         switch (configSectionInfo(i).shape) {
-        case SectionShape::Table: c.table(i, sections[i]); break;
-        case SectionShape::List: c.list(i, sections[i]); break;
-        case SectionShape::Pages: c.pages(i, sections[i]); break;
+            case SectionShape::Table:
+                c.table(i, sections[i]);
+                break;
+            case SectionShape::List:
+                c.list(i, sections[i]);
+                break;
+            case SectionShape::Pages:
+                c.pages(i, sections[i]);
+                break;
         }
     }
     if (sections.size() < kConfigSectionCount)
         c.problem(path + " has " + std::to_string(sections.size()) + " sections, the game needs 19");
-    if (c.problems.empty()) {
+    return std::move(c.problems);
+}
+
+}  // namespace
+
+int checkConfigText(const std::string& contents, const std::string& path, std::ostream& out)
+{
+    std::vector<std::string> problems = check(contents, path, out);
+    if (problems.empty()) {
         out << "ok\n";
         return 0;
     }
-    for (const auto& p : c.problems) out << p << "\n";
+    for (const auto& p : problems) out << p << "\n";
     return 1;
+}
+
+std::vector<std::string> configProblems(const std::string& contents, const std::string& name)
+{
+    std::ostringstream ignored;
+    return check(contents, name, ignored);
 }
 
 std::string configStartupProblem(const std::string& name)
 {
     kf::FileUtils* fu = kf::FileUtils::getInstance();
     std::string path = fu->fullPathForFilename(name);
-    bool ok = false;
-    std::string bytes = path.empty() ? std::string() : fu->getFileData(path, false, &ok);
     std::string shown = path.empty() ? name : path;
-    if (!ok) return "The game's configuration file " + shown + " is missing or cannot be read.";
-    size_t n = configSections(iniHelper::fixString(bytes)).size();
-    if (n < kConfigSectionCount)
-        return "The game's configuration file " + shown + " is too short: it has " + std::to_string(n) +
-               " sections and the game needs 19.";
-    return {};
+    kf::FileRead r = path.empty() ? kf::FileRead{} : kf::FileUtils::readFileLimited(path, kConfigMaxBytes);
+    if (r.status == kf::FileRead::Status::TooLarge)
+        return "The game's configuration file " + shown + " cannot be used: it has more than " +
+               std::to_string(kConfigMaxBytes) + " bytes.";
+    if (!r.ok()) return "The game's configuration file " + shown + " is missing or cannot be read.";
+    std::vector<std::string> problems = configProblems(r.data, shown);
+    if (problems.empty()) return {};
+    // The first few are enough to find the place; the checker lists them all.
+    constexpr size_t kShown = 5;
+    std::string message = "The game's configuration file " + shown + " cannot be used:";
+    for (size_t i = 0; i < problems.size() && i < kShown; ++i) message += "\n" + problems[i];
+    if (problems.size() > kShown)
+        message += "\n(and " + std::to_string(problems.size() - kShown) + " more problems)";
+    return message;
 }

@@ -16,6 +16,18 @@ struct ConfigSectionInfo {
 
 constexpr size_t kConfigSectionCount = 19;
 
+// Bounds of a configuration file, checked before anything is split: far
+// beyond any real one, and small enough that reading one costs little memory.
+constexpr size_t kConfigMaxBytes = 16u << 20;
+constexpr size_t kConfigMaxSections = 1000;   // comment sections included
+constexpr size_t kConfigMaxRows = 10000;      // rows (or pages) of one section
+constexpr size_t kConfigMaxFields = 1000;     // fields of one row ("," and "@")
+constexpr size_t kConfigMaxPieces = 1000000;  // sections, rows and fields of the file
+
+// Empty when the cleaned text is within the bounds above; otherwise the
+// first bound it passes. One pass, no allocation.
+std::string configSizeProblem(const std::string& cleanedText);
+
 // Section i (0 to 18).
 const ConfigSectionInfo& configSectionInfo(size_t i);
 const char* sectionShapeName(SectionShape shape);

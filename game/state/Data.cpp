@@ -1,9 +1,12 @@
 // The game state singleton and the attribute levels the battle uses.
 #include "game/state/Data.h"
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
+#include "engine/core/Log.h"
+#include "game/net/Platform.h"
 #include "game/state/iniHelper.h"
 
 Data* Data::instance_ = nullptr;
@@ -16,16 +19,57 @@ void Data::createInstance()
 
 void Data::resetForTests()
 {
+    iniHelper::flushWrites();  // nothing of the old state lands in a later test's files
     Data* old = instance_;
     instance_ = nullptr;
     if (old) old->release();
 }
+
+Data::~Data() = default;
 
 void Data::initData()
 {
     musicOn = true;
     queriesInFlight = 0;
     rearmQuest();
+    ensureQuestTimer();
+}
+
+namespace {
+
+int saturated(long long value)
+{
+    return static_cast<int>(std::clamp<long long>(value, 0, INT_MAX));
+}
+
+// Sums of two values each within int's range fit in a long long.
+long long sumOf(int value, long long amount)
+{
+    if (amount > INT_MAX) amount = INT_MAX;
+    if (amount < -static_cast<long long>(INT_MAX)) amount = -static_cast<long long>(INT_MAX);
+    return value + amount;
+}
+
+}  // namespace
+
+void Data::addCoins(long long amount)
+{
+    coins = saturated(sumOf(coins, amount));
+}
+
+void Data::addCrystals(long long amount)
+{
+    crystals = saturated(sumOf(crystals, amount));
+}
+
+void Data::turnSavingOff(const std::string& reason, bool store)
+{
+    if (store) storeWritable_ = false;
+    if (!recordWritable_) return;  // said already
+    recordWritable_ = false;
+    savingOffReason_ = reason;
+    kf::log("saving is off: %s", reason.c_str());
+    Platform::current().showMessage(reason);
 }
 
 void Data::updateAttributeLevel()

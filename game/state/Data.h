@@ -6,7 +6,6 @@
 //
 // One instance, created by the first getInstance() and never destroyed. Every
 // member is used on the game thread only.
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,8 +35,9 @@ public:
     // level (attributeTable field 6). Saves nothing.
     void updateAttributeLevel();
 
-    // Writes the persistent members to "rec.qel" (crash-safe; the previous
-    // record is kept as "rec.qel.bak"). True when written.
+    // Writes the persistent members to "rec.qel" (crash-safe; the last whole
+    // record the game read or wrote is kept as "rec.qel.bak"). True when
+    // written; false, and nothing written, while saving is off (savingOff).
     bool M2F();
     // The save record text of the current state (what M2F writes).
     std::string saveRecordText() const;
@@ -46,8 +46,26 @@ public:
     // any other number. Music already playing is never replaced.
     void playEffect(int n);
     void playMusic(int n);
+    // Decodes every effect of the table now (once per process), so that
+    // none is decoded in the middle of play.
+    void preloadEffects();
     // The Start menu's music switch: both volumes to 1 (on) or 0 (off).
     void setSoundOn(bool on);
+
+    // Money stays within 0 .. 2^31 - 1 whatever is added (rewards, refunds)
+    // or taken.
+    void addCoins(long long amount);
+    void addCrystals(long long amount);
+    // The highest stage a record may hold (stages have no end; this keeps
+    // every stage-based sum far from overflowing).
+    static constexpr int kLastStage = 100000;
+
+    // Saving is off when the game must not write its files in this run: a
+    // save record it could not read (writing would replace the player's
+    // progress), or another instance of the game on the same data directory.
+    // The game plays on; the reason was logged once and told to the player.
+    bool savingOff() const { return !recordWritable_; }
+    const std::string& savingOffReason() const { return savingOffReason_; }
 
     // Game service. HttpGet appends the player's identity (percent-encoded)
     // to url and sends it through httpHelper; timeout is the connect time-out
@@ -70,11 +88,19 @@ public:
     void onHttpRequestCompleted(const std::string& text);
     void onHttpRequestError(const std::string& text);
     // Seconds to wait after a failed batch before the next one (0 after an
-    // "ok"): 5 s after the first failure, doubling up to 300 s.
+    // "ok"): 5 s after the first failure, doubling up to 300 s, counted on
+    // the wall clock (kf::WallClock), so that neither a paused battle nor
+    // the background stops it.
     double retryDelay() const { return retryDelay_; }
-    // The clock of the back-off, in seconds; the director's frame clock
-    // unless a test installs its own (null restores the frame clock).
-    static void setQuestClock(std::function<double()> clock);
+    // The queue holds at most this many reports; past it the oldest waiting
+    // ones are dropped (logged once per overflow).
+    static constexpr size_t kMaxPendingQueries = 10000;
+    // A report that can be stored and sent: 1 to 512 bytes, no control
+    // character, no ";" (the store's separator) and no "|" (the batch's).
+    static bool isWholeQuery(const std::string& query);
+    // Seconds between two looks of the queue's own timer, which sends due
+    // batches whatever scene or dialog runs.
+    static constexpr float kQuestTimerInterval = 1.0f;
 
     // Platform side (forwarded to the current Platform).
     std::string getUserUUID_basic();
@@ -106,8 +132,8 @@ public:
     // 20 entries for the 10 rows of towerTable: [0..9] the tower levels
     // (0 = not bought), [10..19] their unlock flags (1 = unlocked).
     std::vector<int> towerLevels;
-    std::vector<int> heroLevels;  // one per heroTable row; 0 = not owned, -1 = not available
-    std::vector<int> equipped;    // tower, fire, ice and lightning spell rows (-1 = empty), hero
+    std::vector<int> heroLevels;        // one per heroTable row; 0 = not owned, -1 = not available
+    std::vector<int> equipped;          // tower, fire, ice and lightning spell rows (-1 = empty), hero
     std::vector<std::vector<int>> bag;  // at least 42 slots of (item id, count); empty = (-1, 0)
     int signInDays = 0;
     int lastSignInDate = 19000101;
@@ -167,17 +193,32 @@ public:
 
 private:
     Data() = default;
-    ~Data() override = default;
+    ~Data() override;
     static void createInstance();
     // Recomputes questArmed_: true while a batch could be due (none in
     // flight and at least five entries queued).
     void rearmQuest();
+    // Schedules the queue's timer on the director's scheduler unless it is
+    // there already. The timer's node never enters a scene, so nothing
+    // pauses it; it sends for whichever game state is current.
+    static void ensureQuestTimer();
+    static void questTick();
+    // Turns writing off for this run (the record and, with `store`, the
+    // report store too); the first call logs and tells the player.
+    void turnSavingOff(const std::string& reason, bool store);
+    // Drops the oldest waiting reports (never those in flight) until the
+    // queue is within its bound.
+    void boundQueue();
 
     static Data* instance_;
     bool questArmed_ = false;
-    double retryDelay_ = 0;  // seconds; 0 = no failure pending
-    double retryAt_ = 0;     // frame-clock time before which no batch is sent
-    std::string lastGoodRecord_;  // text of the last whole record read or written
+    double retryDelay_ = 0;        // seconds; 0 = no failure pending
+    double retryAt_ = 0;           // wall-clock time before which no batch is sent
+    bool overflowLogged_ = false;  // the queue's overflow was logged
+    std::string lastGoodRecord_;   // text of the last whole record read or written
+    bool recordWritable_ = true;   // rec.qel may be written
+    bool storeWritable_ = true;    // query.qel may be written
+    std::string savingOffReason_;
 
     friend class iniHelper;
 };

@@ -5,9 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "engine/core/Log.h"
+#include "engine/platform/BackgroundWriter.h"
+#include "engine/platform/FileLock.h"
 #include "engine/platform/FileUtils.h"
+#include "game/state/ConfigCheck.h"
+#include "game/state/ConfigLayout.h"
 #include "game/state/Data.h"
 
 iniHelper* iniHelper::instance_ = nullptr;
@@ -18,6 +23,28 @@ std::string& configName()
 {
     static std::string name = "globalconfig.qel";
     return name;
+}
+
+// The report store is read from its end when it has grown past this: the
+// newest reports are the ones kept (the queue holds 10000 of at most 512
+// bytes).
+constexpr size_t kMaxStoreBytes = 8u << 20;
+
+// The files the game replaces with FileUtils::writeFileAtomic.
+const char* const kWrittenFiles[] = {"rec.qel", "rec.qel.bak", "query.qel", "rec.qel.damaged",
+                                     "rec.qel.bak.damaged"};
+
+constexpr const char* kLockFile = "keepfire.lock";
+
+struct HeldLock {
+    std::unique_ptr<kf::FileLock> lock;
+    std::string dir;
+};
+
+HeldLock& heldLock()
+{
+    static HeldLock held;
+    return held;
 }
 
 template <class Out, class Convert>
@@ -60,12 +87,42 @@ iniHelper* iniHelper::getInstance()
 
 void iniHelper::resetForTests()
 {
+    flushWrites();
     if (instance_) instance_->release();
     instance_ = nullptr;
+    heldLock() = HeldLock{};
 }
 
-void iniHelper::setConfigFileName(std::string name) { configName() = std::move(name); }
-const std::string& iniHelper::configFileName() { return configName(); }
+iniHelper::DataLock iniHelper::lockDataDirectory(std::string* message)
+{
+    std::string dir = kf::FileUtils::getInstance()->getWritablePath();
+    HeldLock& held = heldLock();
+    if (held.lock && held.dir == dir) return DataLock::Held;
+    kf::FileLock::Result result;
+    std::string error;
+    std::unique_ptr<kf::FileLock> lock = kf::FileLock::tryLock(dir + kLockFile, result, &error);
+    switch (result) {
+        case kf::FileLock::Result::Locked:
+            held = HeldLock{std::move(lock), dir};
+            return DataLock::Held;
+        case kf::FileLock::Result::Busy:
+            if (message) *message = "another Keepfire is running on the data directory " + dir;
+            return DataLock::Busy;
+        case kf::FileLock::Result::Failed:
+            break;
+    }
+    if (message) *message = "cannot lock the data directory " + dir + ": " + error;
+    return DataLock::Unavailable;
+}
+
+void iniHelper::setConfigFileName(std::string name)
+{
+    configName() = std::move(name);
+}
+const std::string& iniHelper::configFileName()
+{
+    return configName();
+}
 
 void iniHelper::split(const std::string& text, const std::string& sep, std::vector<std::string>& out)
 {
@@ -107,7 +164,10 @@ int iniHelper::string2int(const std::string& s)
     return static_cast<int>(std::strtol(s.c_str(), nullptr, 10));
 }
 
-long iniHelper::string2long(const std::string& s) { return std::strtol(s.c_str(), nullptr, 10); }
+long iniHelper::string2long(const std::string& s)
+{
+    return std::strtol(s.c_str(), nullptr, 10);
+}
 
 float iniHelper::string2float(const std::string& s)
 {
@@ -133,7 +193,10 @@ std::string iniHelper::long2string(long v)
     return buf;
 }
 
-std::string iniHelper::char2string(const char* s) { return s ? std::string(s) : std::string(); }
+std::string iniHelper::char2string(const char* s)
+{
+    return s ? std::string(s) : std::string();
+}
 
 void iniHelper::string_replace(std::string& text, const std::string& from, const std::string& to)
 {
@@ -149,38 +212,45 @@ std::string iniHelper::fixString(const std::string& text)
     for (char c : text)
         if (c != '\r' && c != '\n') out += c;
     if (out.empty()) return out;
-    if (out.size() >= 3 && static_cast<unsigned char>(out[0]) == 0xEF && static_cast<unsigned char>(out[1]) == 0xBB &&
-        static_cast<unsigned char>(out[2]) == 0xBF)
+    if (out.size() >= 3 && static_cast<unsigned char>(out[0]) == 0xEF &&
+        static_cast<unsigned char>(out[1]) == 0xBB && static_cast<unsigned char>(out[2]) == 0xBF)
         return out.substr(3);
     return out;
 }
 
+std::string iniHelper::logExcerpt(const std::string& text)
+{
+    constexpr size_t kShown = 200;
+    if (text.size() <= kShown) return text;
+    return text.substr(0, kShown) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 std::string iniHelper::readDataFromFile(const std::string& name)
 {
-    bool ok = false;
-    std::string bytes = kf::FileUtils::getInstance()->getFileData(name, false, &ok);
-    if (!ok || bytes.empty()) {
-        kf::log("wo  kao haishi  mei you wenjian ");
-        bytes.clear();
+    std::string path = kf::FileUtils::getInstance()->fullPathForFilename(name);
+    kf::FileRead r = path.empty() ? kf::FileRead{} : kf::FileUtils::readFileLimited(path, kConfigMaxBytes);
+    if (r.status == kf::FileRead::Status::TooLarge) {
+        kf::log("%s has more than %zu bytes: not read", path.c_str(), kConfigMaxBytes);
+        return {};
     }
-    return fixString(bytes);
+    if (!r.ok() || r.data.empty()) {
+        kf::log("wo  kao haishi  mei you wenjian ");
+        return {};
+    }
+    return fixString(r.data);
 }
 
 std::string iniHelper::readSaveDataFromFile(const std::string& name)
 {
     std::string path = kf::FileUtils::getInstance()->getWritablePath() + name;
-    bool ok = false;
-    std::string bytes = kf::FileUtils::getInstance()->getFileData(path, false, &ok);
-    if (!ok) {
-        if (name == "rec.qel") {
-            Data::getInstance()->AddHttpQuery_save("1");
-            return defaultSaveRecord();
-        }
-        if (name == "query.qel") return {};
-        bytes.clear();
-    }
-    std::string text = fixString(bytes);
-    kf::log("has read content = %s", text.c_str());
+    kf::FileRead r = kf::FileUtils::readFileLimited(path, kMaxStoreBytes);
+    if (r.status == kf::FileRead::Status::TooLarge)
+        kf::log("%s has more than %zu bytes: not read", name.c_str(), kMaxStoreBytes);
+    if (r.status == kf::FileRead::Status::Unreadable)
+        kf::log("%s cannot be read: %s", name.c_str(), r.error.c_str());
+    if (!r.ok()) return {};
+    std::string text = fixString(r.data);
+    kf::log("has read content = %s", logExcerpt(text).c_str());
     return text;
 }
 
@@ -190,40 +260,114 @@ bool iniHelper::writeDataToFile(const std::string& name, const std::string& text
     return kf::FileUtils::writeFileAtomic(path, text);
 }
 
+void iniHelper::writeDataToFileLater(const std::string& name, std::string text)
+{
+    std::string path = kf::FileUtils::getInstance()->getWritablePath() + name;
+    kf::BackgroundWriter::getInstance()->writeLater(path, std::move(text));
+}
+
+void iniHelper::flushWrites()
+{
+    kf::BackgroundWriter::getInstance()->flush();
+}
+
 void iniHelper::initQueryData(const std::string& text)
 {
     kf::log("init Query Data");
     // An empty store is an empty queue (not one empty query).
+    std::vector<std::string> pieces;
+    if (!text.empty()) split(text, ";", pieces);
+    // Damaged entries (control characters, a separator inside, too long)
+    // would be sent as they are, or cut the next batch apart: dropped. Empty
+    // ones are the queue's to drop before a batch.
     std::vector<std::string> list;
-    if (!text.empty()) split(text, ";", list);
+    size_t damaged = 0;
+    for (auto& p : pieces) {
+        if (p.empty() || Data::isWholeQuery(p))
+            list.push_back(std::move(p));
+        else
+            ++damaged;
+    }
+    if (damaged) kf::log("query.qel: %zu damaged reports dropped", damaged);
     Data::getInstance()->setHttpQuery_save(list);
+}
+
+void iniHelper::loadQueryStore()
+{
+    Data* d = Data::getInstance();
+    std::string path = kf::FileUtils::getInstance()->getWritablePath() + "query.qel";
+    kf::FileRead r = kf::FileUtils::readFileLimited(path, kMaxStoreBytes, kf::FileUtils::Keep::Tail);
+    std::string text;
+    switch (r.status) {
+        case kf::FileRead::Status::Missing:
+            break;
+        case kf::FileRead::Status::Unreadable:
+            // Writing would replace the reports it holds.
+            kf::log("query.qel cannot be read: %s; the report store is not written in this run",
+                    r.error.c_str());
+            d->storeWritable_ = false;
+            break;
+        case kf::FileRead::Status::TooLarge: {
+            // The newest reports are at the end; the first piece read is cut.
+            size_t cut = r.data.find(';');
+            text = cut == std::string::npos ? std::string() : r.data.substr(cut + 1);
+            kf::log("query.qel has more than %zu bytes: only its newest reports are read", kMaxStoreBytes);
+            break;
+        }
+        case kf::FileRead::Status::Ok:
+            text = std::move(r.data);
+            break;
+    }
+    text = fixString(text);
+    if (!text.empty()) kf::log("has read content = %s", logExcerpt(text).c_str());
+    initQueryData(text);
+}
+
+void iniHelper::loadConfiguration()
+{
+    const std::string& name = configFileName();
+    std::string config = readDataFromFile(name);
+    configStatus_ = ConfigStatus{};
+    configStatus_.loaded = true;
+    configStatus_.file = name;
+    std::vector<std::string> problems;
+    if (config.empty()) {
+        problems.push_back("the file is missing, empty or too large");
+    } else if (std::string p = configSizeProblem(config); !p.empty()) {
+        problems.push_back(p);  // never split
+    } else {
+        initGlobalData(config);
+        problems = configProblems(config, name);
+    }
+    configStatus_.usable = problems.empty();
+    if (!problems.empty()) {
+        configStatus_.problem = problems[0];
+        kf::log("configuration %s cannot be used: %s%s", name.c_str(), problems[0].c_str(),
+                problems.size() > 1 ? " (and more)" : "");
+    }
 }
 
 void iniHelper::initData()
 {
     defaultSaveRecord();  // the default record exists from here on
-    initQueryData(readSaveDataFromFile("query.qel"));
-
-    const std::string& name = configFileName();
-    std::string config = readDataFromFile(name);
-    initGlobalData(config);
-    configStatus_ = ConfigStatus{};
-    configStatus_.loaded = true;
-    configStatus_.file = name;
-    size_t sections = FixVectorData([&] {
-                          std::vector<std::string> s;
-                          split(config, ";", s);
-                          return s;
-                      }()).size();
-    if (config.empty()) {
-        configStatus_.problem = "the file is missing or empty";
-    } else if (sections < 19) {
-        configStatus_.problem = "the file has " + std::to_string(sections) + " sections and the game needs 19";
+    Data* d = Data::getInstance();
+    std::string lockMessage;
+    DataLock lock = lockDataDirectory(&lockMessage);
+    if (lock == DataLock::Busy) {
+        // The other instance owns the files: reading them is safe, writing
+        // would lose what it writes. Its report queue is its own to send.
+        d->turnSavingOff(lockMessage + "; this one goes on without saving", true);
     } else {
-        configStatus_.usable = true;
+        if (lock == DataLock::Unavailable) kf::log("%s", lockMessage.c_str());
+        if (lock == DataLock::Held) {
+            // Nobody else writes here: what an interrupted write left is stale.
+            std::string dir = kf::FileUtils::getInstance()->getWritablePath();
+            int removed = 0;
+            for (const char* f : kWrittenFiles) removed += kf::FileUtils::removeStaleTemporaries(dir + f);
+            if (removed) kf::log("removed %d temporary files of interrupted writes", removed);
+        }
+        loadQueryStore();
     }
-    if (!configStatus_.usable)
-        kf::log("configuration %s cannot be used: %s", name.c_str(), configStatus_.problem.c_str());
-
+    loadConfiguration();
     loadSaveRecord();
 }

@@ -15,18 +15,19 @@ class Data;
 
 // How the configuration file fared when it was loaded.
 struct ConfigStatus {
-    bool loaded = false;  // initGlobalData has run
-    bool usable = false;  // the file was read and has all 19 sections
+    bool loaded = false;  // initData has run
+    bool usable = false;  // the file was read and "--check-config" accepts it
     std::string file;     // the name or path it was read from
-    std::string problem;  // what is wrong, empty when usable
+    std::string problem;  // what is wrong (the checker's first problem), empty when usable
 };
 
 class iniHelper : public kf::Object {
 public:
     static iniHelper* getInstance();
-    // The load sequence: default record, "query.qel", "globalconfig.qel",
-    // "rec.qel" (in this order, so the first-start query joins the loaded
-    // queue).
+    // The load sequence: default record, the data directory's lock (and the
+    // removal of temporary files that interrupted writes left), "query.qel",
+    // "globalconfig.qel", "rec.qel" (in this order, so the first-start query
+    // joins the loaded queue).
     void initData();
 
     // Splitting: appends the pieces of text between separators to out (not
@@ -55,18 +56,26 @@ public:
     // Drops every "\r" and "\n" and a leading UTF-8 byte-order mark.
     static std::string fixString(const std::string& text);
 
-    // The cleaned contents of an asset ("" when missing, with a log line).
+    // The cleaned contents of an asset ("" when missing or larger than the
+    // configuration's bound, with a log line).
     std::string readDataFromFile(const std::string& name);
-    // The cleaned contents of a file in the writable directory; a missing
-    // "rec.qel" queues the first-start query "1" and reads as the default
-    // record, a missing "query.qel" as "".
+    // The cleaned contents of a file in the writable directory, "" when it is
+    // missing, cannot be read or is larger than 8 MiB (logged). The loaders
+    // of the save record and the report store read with their own fallbacks.
     std::string readSaveDataFromFile(const std::string& name);
     // Replaces the file in the writable directory with text: a temporary
     // file in the same folder, flushed to disk and renamed over it, so a crash
     // leaves the old or the new content. False when the write failed (the
     // write is then lost; nothing else happens).
     bool writeDataToFile(const std::string& name, const std::string& text);
+    // The same on the background writer: returns at once, the file is
+    // replaced soon after (used for the report store, which may be large).
+    void writeDataToFileLater(const std::string& name, std::string text);
+    // Waits until the writes handed to the background writer are done.
+    static void flushWrites();
 
+    // The queue's entries from the store's text; damaged entries are
+    // dropped with one log line.
     void initQueryData(const std::string& text);
     // Fills the configuration tables (appending to them); reports 1.
     int initGlobalData(const std::string& text);
@@ -86,16 +95,34 @@ public:
     // The default save record (what a missing "rec.qel" reads as).
     static const std::string& defaultSaveRecord();
     // Problems that make a save record damaged (empty when it is whole):
-    // fewer than five sections, fewer than 23 fields in section 0, a vector
-    // field or bag slot with fewer values than the default has.
+    // more than 1 MiB, fewer than five sections, fewer than 23 fields in
+    // section 0, a number that is not a whole number of its type, a vector
+    // field or bag slot with fewer values than the default has, a list or a
+    // kept text past its bound.
     static std::vector<std::string> saveRecordProblems(const std::string& cleanedText);
+    // A file's text as the log shows it: at most a short excerpt.
+    static std::string logExcerpt(const std::string& text);
 
-    // Tests only: forgets the singleton so the next getInstance() loads again.
+    // The lock on the writable directory ("keepfire.lock"), which one process
+    // at a time holds while it runs: the first call takes it, later calls
+    // say whether this process has it. Busy: another process holds it (the
+    // message says so); Unavailable: the lock file cannot be made (a
+    // directory that cannot be written, where saving fails anyway).
+    enum class DataLock { Held, Busy, Unavailable };
+    static DataLock lockDataDirectory(std::string* message = nullptr);
+
+    // Tests only: forgets the singleton (and lets go of the lock) so the next
+    // getInstance() loads again.
     static void resetForTests();
 
 private:
     iniHelper() = default;
-    // Step 4 of the load: "rec.qel" with the damaged-record fallbacks.
+    // Step 2 of the load: "query.qel", bounded, never replaced when it cannot
+    // be read.
+    void loadQueryStore();
+    // Step 3: "globalconfig.qel", bounded, and its status.
+    void loadConfiguration();
+    // Step 4: "rec.qel" with the damaged-record fallbacks.
     void loadSaveRecord();
     static void readGlobalInto(Data& data, const std::string& text);
     static void readSaveInto(Data& data, const std::string& text);

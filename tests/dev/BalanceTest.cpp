@@ -203,8 +203,9 @@ TEST_F(BalancePolicyTest, BuysTheCheapestAffordableUpgradeAndSavesIt)
         for (int r = 0; r < rowCount(*data, tab); ++r) {
             const Item it = item(*data, tab, r);
             if (canRise(it) && affordable(*data, it) && dev::raisesDamageOrDefence(*data, tab, r) &&
-                it.currency == Currency::Coins)
+                it.currency == Currency::Coins) {
                 EXPECT_GE(it.price, first.price) << tab << "/" << r;
+            }
         }
 
     auto policy = dev::makePolicy("default");

@@ -9,7 +9,7 @@ if(TARGET keepfire)
            COMMAND keepfire --headless --frames 1 --assets ${CMAKE_BINARY_DIR}/no-such-assets --data-dir ${CMAKE_BINARY_DIR}/checkconfig-data)
   set_tests_properties(keepfire_refuses_to_start_without_configuration PROPERTIES WILL_FAIL TRUE)
   add_test(NAME keepfire_names_the_missing_configuration
-           COMMAND keepfire --headless --frames 1 --assets ${CMAKE_BINARY_DIR}/no-such-assets --data-dir ${CMAKE_BINARY_DIR}/checkconfig-data)
+           COMMAND keepfire --headless --frames 1 --assets ${CMAKE_BINARY_DIR}/no-such-assets --data-dir ${CMAKE_BINARY_DIR}/checkconfig-data-2)
   set_tests_properties(keepfire_names_the_missing_configuration PROPERTIES
     PASS_REGULAR_EXPRESSION "configuration file globalconfig.qel is missing")
 endif()

@@ -1,16 +1,18 @@
 # The desktop program's command line: help, wrong flags (exit code 2 with a
-# message naming the flag) and a headless run that writes a screenshot.
+# message naming the flag) and a headless run that writes a screenshot. Each
+# run that gets as far as the game has a data directory of its own: one
+# program at a time may use a data directory.
 if(TARGET keepfire)
   set(kf_desktop_data ${CMAKE_BINARY_DIR}/desktop-test-data)
   add_test(NAME keepfire_help COMMAND keepfire --help)
   set_tests_properties(keepfire_help PROPERTIES PASS_REGULAR_EXPRESSION "usage: keepfire.*--screenshot FILE.*--autoplay.*--grant coins=N,crystals=N,item=ID:COUNT.*scenes \\(--scene NAME\\):.*game .*gallery .*dialogs-signin .*upgrade ")
   foreach(args "--bogus" "--frames" "--frames;x" "--frames;-3" "--frames;0" "--scene;no-such-scene"
                "--grant;coins=x" "--grant;coins=-1" "--grant;item=5" "--grant;item=5:0" "--grant;gems=3"
-               "--clock;2024061512" "--clock;20240231120000" "--clock;20240615240000" "--clock;2024061512000x")
+               "--clock;2024061512" "--clock;20240231120000" "--clock;20240615240000" "--clock;2024061512000x" "--renderer;fast")
     string(REPLACE ";" "_" name "${args}")
     string(REGEX REPLACE "[^A-Za-z0-9_]" "" name "${name}")
     add_test(NAME keepfire_wrong_flag_exits_2_${name}
-             COMMAND sh -c "\"$0\" \"$@\" 2>&1; echo \"exit code $?\"" $<TARGET_FILE:keepfire> --headless --data-dir ${kf_desktop_data} ${args})
+             COMMAND sh -c "\"$0\" \"$@\" 2>&1; echo \"exit code $?\"" $<TARGET_FILE:keepfire> --headless --data-dir ${kf_desktop_data}-flags ${args})
     # The message first, then the exit code the shell saw.
     set_tests_properties(keepfire_wrong_flag_exits_2_${name} PROPERTIES
       ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
@@ -18,11 +20,19 @@ if(TARGET keepfire)
   endforeach()
   add_test(NAME keepfire_headless_gallery_screenshot
            COMMAND sh -c "rm -f \"$1\" && \"$0\" --headless --scene gallery --frames 120 --screenshot \"$1\" --data-dir \"$2\" && od -An -tx1 -N24 \"$1\" | tr -d ' \\n'"
-                   $<TARGET_FILE:keepfire> ${CMAKE_BINARY_DIR}/gallery-screenshot.png ${kf_desktop_data})
+                   $<TARGET_FILE:keepfire> ${CMAKE_BINARY_DIR}/gallery-screenshot.png ${kf_desktop_data}-gallery)
   # A PNG (its signature) whose header says 800 x 480: the design area. The
   # header is printed only when the run succeeded.
   set_tests_properties(keepfire_headless_gallery_screenshot PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
     PASS_REGULAR_EXPRESSION "89504e470d0a1a0a0000000d4948445200000320000001e0")
+  # A window drawn by our rasteriser (SDL's offscreen video driver stands in
+  # for a display), with the numbers --stats prints at the end.
+  add_test(NAME keepfire_window_software_stats
+           COMMAND sh -c "\"$0\" --renderer software --scene gallery --frames 30 --stats --data-dir \"$1\" 2>&1; echo \"exit code $?\""
+                   $<TARGET_FILE:keepfire> ${kf_desktop_data}-window)
+  set_tests_properties(keepfire_window_software_stats PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
+    PASS_REGULAR_EXPRESSION "stats: renderer software, 30 frames; frame work ms \\(time\\) median [0-9.]+, p99 [0-9.]+, max [0-9.]+ \\(frame [0-9]+\\);.*peak memory [0-9]+ kB\n.*exit code 0\n"
+    FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error")
   # The real start, which is also what the program runs without --scene: the
   # splash gives way after 3 s (frame 180) to the Start menu, whose building
   # loads the game's data; one frame earlier nothing is loaded yet.

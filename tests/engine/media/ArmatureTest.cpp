@@ -51,7 +51,8 @@ protected:
     void SetUp() override
     {
         savedPaths_ = kf::FileUtils::getInstance()->getSearchPaths();
-        kf::FileUtils::getInstance()->setSearchPaths({std::string(KF_TEST_SOURCE_DIR) + "/fixtures/armature"});
+        kf::FileUtils::getInstance()->setSearchPaths(
+            {std::string(KF_TEST_SOURCE_DIR) + "/fixtures/armature"});
         mgr()->removeAll();
         ASSERT_TRUE(mgr()->addArmatureFileInfo("testmonster.ExportJson"));
         scene_ = runScene(kf::Scene::create());
@@ -162,7 +163,8 @@ TEST_F(ArmatureTest, KeyFrameSearchFromTheLastKeyMatchesAFreshSearch)
     // The animation keeps the key frame found last per bone; wherever the
     // frames go next (on, back, wrapping, jumping, before the first or past
     // the last key) the state must be the one a fresh search gives.
-    const char* doc = R"({"armature_data":[{"name":"k","bone_data":[{"name":"b","display_data":[{"name":"x"},{"name":"y"}]}]}],
+    const char* doc =
+        R"({"armature_data":[{"name":"k","bone_data":[{"name":"b","display_data":[{"name":"x"},{"name":"y"}]}]}],
       "animation_data":[{"name":"k","mov_data":[{"name":"m","dr":40,
         "mov_bone_data":[{"name":"b","frame_data":[
           {"fi":4,"x":1,"kX":0.5,"color":{"a":0}},{"fi":9,"x":5,"dI":1,"z":3,"color":{"r":10,"a":255}},
@@ -171,7 +173,8 @@ TEST_F(ArmatureTest, KeyFrameSearchFromTheLastKeyMatchesAFreshSearch)
     auto d = mgr()->getArmatureData("k");
     ASSERT_TRUE(d);
     const kf::BoneTimeline* tl = d->movement("m")->timelineFor(0);
-    const float frames[] = {0, 3.5f, 4, 6.25f, 9, 9.5f, 10, 29.9f, 30, 40, 35, 12, 9.99f, 4.01f, 0, 31, 2, 30, 10};
+    const float frames[] = {0,  3.5f, 4,     6.25f, 9, 9.5f, 10, 29.9f, 30, 40,
+                            35, 12,   9.99f, 4.01f, 0, 31,   2,  30,    10};
     size_t key = 0;
     for (float f : frames) {
         SCOPED_TRACE(f);
@@ -438,6 +441,134 @@ TEST_F(ArmatureTest, BatchNodeHoldsManyAnimatingArmatures)
     EXPECT_EQ(batch->getChildrenCount(), 0u);
 }
 
+// The pose of every bone worked out from the data alone: sampled, turned
+// into its matrix and multiplied with its parent's.
+struct Expected {
+    std::vector<kf::Transform> world;
+    std::vector<int> display;
+    std::vector<kf::Color4B> color;
+    kf::Rect box;
+    bool any = false;
+};
+
+Expected expectedPose(const kf::ArmatureData& d, const kf::MovementData* mov, float frame)
+{
+    Expected e;
+    e.world.resize(d.bones.size());
+    e.display.resize(d.bones.size());
+    e.color.resize(d.bones.size());
+    for (int idx : d.boneOrder) {
+        const auto i = size_t(idx);
+        const kf::BoneData& bd = d.bones[i];
+        kf::BoneState st = kf::sampleBone(bd, mov ? mov->timelineFor(idx) : nullptr, frame);
+        const kf::Transform local = st.pose.matrix();
+        e.world[i] = bd.parent < 0 ? local : e.world[size_t(bd.parent)] * local;
+        e.display[i] = st.displayIndex;
+        e.color[i] = st.color;
+    }
+    for (int idx : d.boneOrder) {
+        const auto i = size_t(idx);
+        if (e.display[i] < 0) continue;
+        const kf::DisplayData& dd = d.bones[i].displays[size_t(e.display[i])];
+        kf::SpriteFrame* f = kf::SpriteFrameCache::getInstance()->getSpriteFrame(dd.frameName);
+        if (!f) continue;
+        const kf::Size cs = f->getOriginalSize();
+        kf::Rect r = (e.world[i] * dd.skin.matrix())
+                         .applyRect(kf::Rect(-cs.width / 2, -cs.height / 2, cs.width, cs.height));
+        if (!e.any) {
+            e.box = r;
+        } else {
+            float x0 = std::fmin(e.box.minX(), r.minX()), y0 = std::fmin(e.box.minY(), r.minY());
+            float x1 = std::fmax(e.box.maxX(), r.maxX()), y1 = std::fmax(e.box.maxY(), r.maxY());
+            e.box = kf::Rect(x0, y0, x1 - x0, y1 - y0);
+        }
+        e.any = true;
+    }
+    return e;
+}
+
+// The armature shows exactly the pose its data gives for its movement and
+// frame: bone matrices and box to the bit, displays shown, bone colours.
+void expectExactPose(kf::Armature* a)
+{
+    const kf::ArmatureData& d = a->getArmatureData();
+    const Expected e =
+        expectedPose(d, a->getAnimation()->currentMovement(), a->getAnimation()->getCurrentFrame());
+    for (size_t b = 0; b < d.bones.size(); ++b) {
+        const kf::Transform t = a->getBoneTransform(d.bones[b].name);
+        const kf::Transform& w = e.world[b];
+        ASSERT_TRUE(t.a == w.a && t.b == w.b && t.c == w.c && t.d == w.d && t.tx == w.tx && t.ty == w.ty)
+            << "bone " << d.bones[b].name;
+        kf::Sprite* s = a->getBoneSprite(d.bones[b].name);
+        EXPECT_EQ(s->isVisible(), e.display[b] >= 0);
+        EXPECT_EQ(s->getOpacity(), e.color[b].a);
+        EXPECT_EQ(s->getColor(), (kf::Color3B{e.color[b].r, e.color[b].g, e.color[b].b}));
+    }
+    ASSERT_TRUE(e.any);
+    const kf::Rect box = a->getBoneBox();
+    EXPECT_TRUE(box.origin == e.box.origin && box.size == e.box.size);
+    EXPECT_EQ(a->getContentSize(), e.box.size);
+}
+
+TEST_F(ArmatureTest, ArmaturesInStepShareTheirPoseAndKeepItExact)
+{
+    // Monsters of one kind share poses worked out once. Whatever the mix of
+    // movements, speeds and frames (in step, a hair apart, paused, switched
+    // movements), each armature must show exactly the pose its own data and
+    // frame give, its box included.
+    auto batch = kf::BatchNode::create();
+    scene_->addChild(batch);
+    const char* moves[] = {"walk", "attack", "walk", "die", "walk", "rebirth"};
+    const float speeds[] = {1, 1, 1.0001f, 0.5f, 1, 2, 0.37f, 1};
+    std::vector<kf::Ref<kf::Armature>> all;
+    for (int i = 0; i < 24; ++i) {
+        auto a = monster();
+        a->getAnimation()->play(moves[i % 6], 1);
+        a->getAnimation()->setSpeedScale(speeds[i % 8]);
+        batch->addChild(a);
+        all.push_back(a);
+    }
+    int checked = 0;
+    for (int f = 0; f < 90; ++f) {
+        if (f % 7 == 3) all[size_t(f % 24)]->getAnimation()->play(moves[(f / 7) % 6], 1);
+        if (f == 40) all[5]->getAnimation()->pause();
+        // Half of them ask for their size every frame, the others now and then.
+        for (size_t i = 0; i < all.size(); i += 2) (void)all[i]->getContentSize();
+        step(1);
+        if (f % 5 != 0 && f % 13 != 0) continue;
+        for (size_t k = 0; k < all.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "armature " << k << " frame " << f);
+            ASSERT_NO_FATAL_FAILURE(expectExactPose(all[k].get()));
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 24 * 20);
+}
+
+TEST_F(ArmatureTest, MorePosesAtOnceThanTheCacheHoldsStayExact)
+{
+    // Every armature a frame of its own, more of them than the shared cache
+    // has room for: later ones take the entries of earlier ones, which must
+    // still show (and measure) their own poses.
+    auto batch = kf::BatchNode::create();
+    scene_->addChild(batch);
+    std::vector<kf::Ref<kf::Armature>> all;
+    for (int i = 0; i < 700; ++i) {
+        auto a = monster();
+        a->getAnimation()->play(i % 2 ? "walk" : "attack", 1);
+        a->getAnimation()->setSpeedScale(1 + 0.0007f * float(i));
+        batch->addChild(a);
+        all.push_back(a);
+    }
+    for (int f = 0; f < 3; ++f) {
+        step(1);
+        for (size_t k = 0; k < all.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "armature " << k << " frame " << f);
+            ASSERT_NO_FATAL_FAILURE(expectExactPose(all[k].get()));
+        }
+    }
+}
+
 // Draws the scene into a software surface and reads pixels back.
 class Canvas {
 public:
@@ -540,8 +671,7 @@ TEST_F(ArmatureTest, DrawOrderFollowsTheKeyFramesZ)
 TEST_F(ArmatureTest, MalformedDocumentsAreLoggedAndYieldNoArmature)
 {
     bool ok = false;
-    const std::string good =
-        kf::FileUtils::getInstance()->getFileData("testmonster.ExportJson", false, &ok);
+    const std::string good = kf::FileUtils::getInstance()->getFileData("testmonster.ExportJson", false, &ok);
     ASSERT_TRUE(ok);
     mgr()->removeAll();
 
@@ -551,8 +681,8 @@ TEST_F(ArmatureTest, MalformedDocumentsAreLoggedAndYieldNoArmature)
     };
     const std::string bone = R"({"name":"b","display_data":[{"name":"f.png"}]})";
     auto doc = [&](const std::string& bones, const std::string& movs) {
-        return R"({"armature_data":[{"name":"x","bone_data":[)" + bones + R"(]}],"animation_data":[{"name":"x","mov_data":[)" +
-               movs + "]}]}";
+        return R"({"armature_data":[{"name":"x","bone_data":[)" + bones +
+               R"(]}],"animation_data":[{"name":"x","mov_data":[)" + movs + "]}]}";
     };
     const Case cases[] = {
         {"empty", ""},
@@ -571,15 +701,20 @@ TEST_F(ArmatureTest, MalformedDocumentsAreLoggedAndYieldNoArmature)
         {"dr zero", doc(bone, R"({"name":"m","dr":0})")},
         {"dr missing", doc(bone, R"({"name":"m"})")},
         {"dr fractional", doc(bone, R"({"name":"m","dr":2.5})")},
-        {"fi past dr", doc(bone, R"({"name":"m","dr":5,"mov_bone_data":[{"name":"b","frame_data":[{"fi":6}]}]})")},
+        {"fi past dr",
+         doc(bone, R"({"name":"m","dr":5,"mov_bone_data":[{"name":"b","frame_data":[{"fi":6}]}]})")},
         {"fi not increasing",
          doc(bone, R"({"name":"m","dr":5,"mov_bone_data":[{"name":"b","frame_data":[{"fi":2},{"fi":2}]}]})")},
-        {"dI out of range", doc(bone, R"({"name":"m","dr":5,"mov_bone_data":[{"name":"b","frame_data":[{"fi":0,"dI":1}]}]})")},
-        {"timeline of unknown bone", doc(bone, R"({"name":"m","dr":5,"mov_bone_data":[{"name":"z","frame_data":[{"fi":0}]}]})")},
+        {"dI out of range",
+         doc(bone, R"({"name":"m","dr":5,"mov_bone_data":[{"name":"b","frame_data":[{"fi":0,"dI":1}]}]})")},
+        {"timeline of unknown bone",
+         doc(bone, R"({"name":"m","dr":5,"mov_bone_data":[{"name":"z","frame_data":[{"fi":0}]}]})")},
         {"alpha out of range",
-         doc(bone, R"({"name":"m","dr":5,"mov_bone_data":[{"name":"b","frame_data":[{"fi":0,"color":{"a":256}}]}]})")},
+         doc(bone,
+             R"({"name":"m","dr":5,"mov_bone_data":[{"name":"b","frame_data":[{"fi":0,"color":{"a":256}}]}]})")},
         {"huge number", doc(R"({"name":"b","x":1e300})", "")},
-        {"animation of unknown armature", R"({"armature_data":[{"name":"x","bone_data":[{"name":"b"}]}],"animation_data":[{"name":"y","mov_data":[]}]})"},
+        {"animation of unknown armature",
+         R"({"armature_data":[{"name":"x","bone_data":[{"name":"b"}]}],"animation_data":[{"name":"y","mov_data":[]}]})"},
         {"duplicate movement", doc(bone, R"({"name":"m","dr":5},{"name":"m","dr":5})")},
     };
     for (const auto& c : cases) {

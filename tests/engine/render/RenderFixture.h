@@ -2,6 +2,9 @@
 // Drawing tests: a scene test with an offscreen software renderer of the
 // design size, a temporary asset folder on the search path for pictures the
 // test writes, and pixel reads in design points (origin bottom left).
+//
+// Built with KF_RENDER_ON_GLES (the program test_render_gles), the same tests
+// draw through the OpenGL ES 2 device on an EGL pbuffer instead.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <unistd.h>
@@ -17,6 +20,11 @@
 #include "engine/render/SpriteFrame.h"
 #include "engine/render/Texture.h"
 #include "tests/support/Harness.h"
+
+#if defined(KF_RENDER_ON_GLES)
+#include "engine/render/gles/GlesDevice.h"
+#include "tests/gles/EglSurface.h"
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -74,15 +82,26 @@ protected:
         renderer_.reset();
         if (window_) SDL_DestroyWindow(window_);
         window_ = nullptr;
+#if defined(KF_RENDER_ON_GLES)
+        // Sampled nearest, as the offscreen renderer samples: these tests
+        // look at the pixels where stretched pieces meet.
+        ASSERT_TRUE(EglSurface::makeCurrent(w, h)) << EglSurface::problem();
+        std::unique_ptr<GlesDevice> device = GlesDevice::create(w, h);
+        ASSERT_TRUE(device);
+        device->setSmoothTextures(false);
+        renderer_ = Renderer::createWithDevice(std::move(device));
+#else
         renderer_ = Renderer::createOffscreen(w, h);
+#endif
         ASSERT_TRUE(renderer_);
         Director::getInstance()->setRenderer(renderer_.get());
         Director::getInstance()->setFrameSize(Size(float(w), float(h)));
     }
 
-    // Replaces the output with a hidden window's accelerated renderer (OpenGL
-    // under SDL's offscreen video driver). False when there is none.
-    bool useWindowRenderer(int w, int h)
+    // Replaces the output with a hidden window's renderer: by default the
+    // accelerated one (OpenGL under SDL's offscreen video driver). False
+    // when there is none.
+    bool useWindowRenderer(int w, int h, RendererBackend backend = RendererBackend::Gpu)
     {
         Director::getInstance()->setRenderer(nullptr);
         renderer_.reset();
@@ -97,7 +116,7 @@ protected:
         }
         bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         if (ok) window_ = SDL_CreateWindow("test", 0, 0, w, h, SDL_WINDOW_HIDDEN);
-        if (window_) renderer_ = Renderer::createForWindow(window_);
+        if (window_) renderer_ = Renderer::createForWindow(window_, backend);
         if (!renderer_) return false;
         Director::getInstance()->setRenderer(renderer_.get());
         Director::getInstance()->setFrameSize(renderer_->getOutputSize());

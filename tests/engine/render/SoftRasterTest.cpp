@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "engine/render/ClippingNode.h"
@@ -243,6 +245,92 @@ TEST(SoftRasterTest, ClipAndTargetBoundsAreNeverCrossed)
             EXPECT_EQ(c.at(x, y), inside ? rgba(255, 0, 0, 255) : bg) << x << "," << y;
         }
 }
+
+// The vector paths against the plain one: random pictures (alpha 0, 255 and
+// everything between), random targets, quads turned, scaled, unscaled,
+// mirrored, reaching out of the texture, tinted, faded, with vertex colours
+// or none, clipped, of every row length. Every pixel must come out the same.
+class VectorPathTest : public testing::TestWithParam<raster::Path> {
+protected:
+    void TearDown() override { raster::setPath(saved_); }
+    raster::Path saved_ = raster::currentPath();
+};
+
+TEST_P(VectorPathTest, DrawsExactlyWhatThePlainPathDraws)
+{
+    const raster::Path path = GetParam();
+    if (!raster::isPathAvailable(path)) GTEST_SKIP() << "the processor lacks this path";
+    std::mt19937 rng(20240611);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto byte = [&] { return uint8_t(rng() & 0xFF); };
+    auto alphaByte = [&] {
+        const unsigned r = rng() % 4;
+        return r == 0 ? uint8_t(0) : r == 1 ? uint8_t(255) : byte();
+    };
+
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const int tw = 1 + int(rng() % 70), th = 1 + int(rng() % 70);
+        std::vector<uint32_t> texels(size_t(tw * th));
+        // Patches of one alpha, as pictures have: opaque insides, clear borders.
+        for (size_t i = 0; i < texels.size(); ++i) {
+            const uint8_t a = (i / 5) % 3 == 0 ? alphaByte() : ((i / 5) % 3 == 1 ? 255 : 0);
+            texels[i] = rgba(byte(), byte(), byte(), a);
+        }
+        raster::Source src;
+        src.pixels = texels.data();
+        src.width = tw;
+        src.height = th;
+        src.pitch = tw;
+        src.opaque = false;
+
+        Canvas plain(97, 61, 0), vector(97, 61, 0);
+        for (auto& p : plain.px) p = rgba(byte(), byte(), byte(), alphaByte());
+        vector.px = plain.px;
+
+        for (int q = 0; q < 30; ++q) {
+            // Placement: unscaled and upright, or turned and scaled, maybe mirrored.
+            const float cx = uniform(-20, 117), cy = uniform(-20, 81);
+            const unsigned kind = rng() % 4;
+            const float angle = kind == 0 ? 0.0f : uniform(-3.2f, 3.2f);
+            const float sx = kind == 0 ? float(tw) : uniform(-90, 90),
+                        sy = kind == 0 ? float(th) : uniform(-90, 90);
+            const float c = std::cos(angle), s = std::sin(angle);
+            const float u0 = kind == 3 ? uniform(-0.5f, 0.5f) : 0, u1 = kind == 3 ? uniform(0.5f, 1.5f) : 1;
+            const float corner[4][2] = {{-0.5f, 0.5f}, {0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}};
+            const float uv[4][2] = {{u0, u1}, {u1, u1}, {u0, u0}, {u1, u0}};
+            // Colour: white, faded white, a tint, or a colour per vertex.
+            const unsigned tint = rng() % 5;
+            const SDL_Color flat = tint == 0   ? SDL_Color{255, 255, 255, 255}
+                                   : tint == 1 ? SDL_Color{255, 255, 255, alphaByte()}
+                                               : SDL_Color{byte(), byte(), byte(), alphaByte()};
+            SDL_Vertex v[4];
+            for (int k = 0; k < 4; ++k) {
+                const float x = corner[k][0] * sx, y = corner[k][1] * sy;
+                const SDL_Color col = tint == 4 ? SDL_Color{byte(), byte(), byte(), alphaByte()} : flat;
+                v[k] = vertex(cx + c * x - s * y, cy + s * x + c * y, col, uv[k][0], uv[k][1]);
+            }
+            const SDL_Rect clip =
+                rng() % 3 == 0 ? SDL_Rect{int(rng() % 50), int(rng() % 30), int(rng() % 60), int(rng() % 40)}
+                               : SDL_Rect{0, 0, 97, 61};
+            const raster::Source* source = rng() % 6 == 0 ? nullptr : &src;
+            static const int kQuad[6] = {0, 1, 2, 2, 1, 3};
+            ASSERT_TRUE(raster::setPath(raster::Path::Plain));
+            raster::drawTriangles(plain.target(clip), source, v, kQuad, 6);
+            ASSERT_TRUE(raster::setPath(path));
+            raster::drawTriangles(vector.target(clip), source, v, kQuad, 6);
+        }
+        for (int y = 0; y < plain.h; ++y)
+            for (int x = 0; x < plain.w; ++x)
+                ASSERT_EQ(vector.at(x, y), plain.at(x, y)) << "pixel " << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SoftRaster, VectorPathTest, testing::Values(raster::Path::Sse2, raster::Path::Avx2),
+                         [](const testing::TestParamInfo<raster::Path>& info) {
+                             return info.param == raster::Path::Sse2 ? std::string("Sse2")
+                                                                     : std::string("Avx2");
+                         });
 
 // In a frame, what the rasteriser draws and what SDL draws (offscreen layers
 // of clipping nodes) stack in the order the nodes were visited.

@@ -1,5 +1,6 @@
 // Sound by number: the effect table, the two music tracks and the switch.
 #include "engine/media/Audio.h"
+#include "engine/platform/FileUtils.h"
 #include "game/state/Data.h"
 #include "tests/support/Harness.h"
 
@@ -28,12 +29,18 @@ TEST_F(Sound, EffectsByNumber)
         const char* file;
     };
     const Case cases[] = {
-        {1, "soundnew/BigButtonClick.ogg"},        {2, "soundnew/itemcannotuse.ogg"},
-        {12, "soundnew/OrcBurrowBattleStationsWhat1.ogg"}, {13, "soundnew/ZigguratMissileLaunch1.ogg"},
-        {20, "soundnew/BlizzardTarget2.ogg"},      {21, "soundnew/LightningBolt.ogg"},
-        {22, "soundnew/LightningShieldTarget.ogg"}, {23, "soundnew/LightningShieldTarget.ogg"},
-        {26, "soundnew/QuestFailed.ogg"},          {28, "soundnew/QuestFailed.ogg"},
-        {30, "soundnew/ManaPotion.ogg"},           {38, "soundnew/FreezingBreathTarget1.ogg"},
+        {1, "soundnew/BigButtonClick.ogg"},
+        {2, "soundnew/itemcannotuse.ogg"},
+        {12, "soundnew/OrcBurrowBattleStationsWhat1.ogg"},
+        {13, "soundnew/ZigguratMissileLaunch1.ogg"},
+        {20, "soundnew/BlizzardTarget2.ogg"},
+        {21, "soundnew/LightningBolt.ogg"},
+        {22, "soundnew/LightningShieldTarget.ogg"},
+        {23, "soundnew/LightningShieldTarget.ogg"},
+        {26, "soundnew/QuestFailed.ogg"},
+        {28, "soundnew/QuestFailed.ogg"},
+        {30, "soundnew/ManaPotion.ogg"},
+        {38, "soundnew/FreezingBreathTarget1.ogg"},
         {41, "soundnew/ReviveHuman.ogg"},
     };
     for (const auto& c : cases) {
@@ -47,7 +54,8 @@ TEST_F(Sound, EffectsByNumber)
     // Every number 1..41 names a file in the sound folder.
     for (int n = 1; n <= 41; ++n) data()->playEffect(n);
     ASSERT_EQ(kf::Audio::getInstance()->getEffectsStarted().size(), 41u);
-    for (const auto& f : kf::Audio::getInstance()->getEffectsStarted()) EXPECT_EQ(f.rfind("soundnew/", 0), 0u) << f;
+    for (const auto& f : kf::Audio::getInstance()->getEffectsStarted())
+        EXPECT_EQ(f.rfind("soundnew/", 0), 0u) << f;
 }
 
 TEST_F(Sound, FirstMusicKeepsPlaying)
@@ -80,4 +88,30 @@ TEST_F(Sound, SwitchSetsBothVolumesAndEffectsStillStart)
     EXPECT_EQ(audio->getEffectsVolume(), 1.0f);
     EXPECT_TRUE(audio->isMusicPlaying());  // not restarted
     EXPECT_EQ(audio->getCurrentMusic(), "soundnew/OrcX1.mp3");
+}
+
+TEST_F(Sound, EffectsAreDecodedBeforePlay)
+{
+    // A battle decodes the whole table when it is built, so that no effect is
+    // decoded in the middle of play; playing then starts what was decoded.
+    auto* files = kf::FileUtils::getInstance();
+    const std::vector<std::string> saved = files->getSearchPaths();
+    files->setSearchPaths({KF_GENERATED_ASSETS, KF_SOURCE_ASSETS});
+    kf::Audio* audio = kf::Audio::getInstance();
+    audio->shutdown();  // forgets the files earlier tests could not find
+    if (!audio->isDeviceOpen()) {
+        files->setSearchPaths(saved);
+        GTEST_SKIP() << "no audio device";
+    }
+    data()->preloadEffects();
+    EXPECT_TRUE(audio->getEffectsStarted().empty());
+    // Nothing can be found from here on: what plays was decoded before.
+    files->setSearchPaths({});
+    for (int n = 1; n <= 41; ++n) {
+        audio->reset();
+        data()->playEffect(n);
+        ASSERT_EQ(audio->getEffectsStarted().size(), 1u);
+        EXPECT_TRUE(audio->isEffectLoaded(audio->getEffectsStarted()[0])) << n;
+    }
+    files->setSearchPaths(saved);
 }

@@ -1,20 +1,18 @@
 // The report queue against a real HTTP server on 127.0.0.1: batching, the
 // "ok" rule, failures, time-outs, refusals, the back-off and the identity
 // parameters.
-#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "engine/scene/Director.h"
 #include "game/net/Platform.h"
 #include "game/net/httpHelper.h"
+#include "tests/game/net/LocalService.h"
 #include "tests/game/state/StateFixture.h"
 
 namespace {
@@ -29,56 +27,32 @@ public:
 };
 
 // A query of exactly n characters.
-std::string query(char c, size_t n) { return std::string(n, c); }
-
-struct Received {
-    std::string target;                  // path and raw query
-    std::multimap<std::string, std::string> params;  // decoded
-};
+std::string query(char c, size_t n)
+{
+    return std::string(n, c);
+}
 
 }  // namespace
 
 class ReportQueue : public StateFixture {
 protected:
-    enum class Mode { Ok, NotOk, Hang };
+    using Mode = LocalService::Mode;
 
     void SetUp() override
     {
         StateFixture::SetUp();
         writeFile(dataPath("rec.qel"), iniHelper::defaultSaveRecord());  // not a first start
-        Data::setQuestClock([this] { return now_; });
-        server_.Get("/info.ashx", [this](const httplib::Request& req, httplib::Response& res) {
-            Mode mode;
-            {
-                std::lock_guard lock(mutex_);
-                received_.push_back({req.target, {req.params.begin(), req.params.end()}});
-                mode = mode_;
-            }
-            if (mode == Mode::Hang) {
-                std::unique_lock lock(mutex_);
-                released_.wait_for(lock, std::chrono::seconds(20), [this] { return release_; });
-            }
-            if (answerDelayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(answerDelayMs_.load()));
-            res.set_content(mode == Mode::Ok ? "ok" : "<html>busy</html>", "text/plain");
-        });
-        server_.set_keep_alive_max_count(1);  // one request per connection: stop() need not wait
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port_, 0);
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        httpHelper::setServiceUrl("http://127.0.0.1:" + std::to_string(port_) + "/");
+        service_.start();
+        ASSERT_GT(service_.port(), 0);
+        port_ = service_.port();
+        httpHelper::setServiceUrl(service_.url());
         d_ = load();
         ASSERT_TRUE(d_->pendingQueries.empty());
     }
 
     void TearDown() override
     {
-        {
-            std::lock_guard lock(mutex_);
-            release_ = true;
-        }
-        released_.notify_all();
-        server_.stop();
-        if (thread_.joinable()) thread_.join();
+        service_.stop();
         // Let answers still on their way arrive before the state goes.
         pumpFor(0.2);
         httpHelper::setServiceUrl("http://127.0.0.1:8088/");
@@ -86,23 +60,9 @@ protected:
         StateFixture::TearDown();
     }
 
-    void setMode(Mode m)
-    {
-        std::lock_guard lock(mutex_);
-        mode_ = m;
-    }
-
-    size_t requests()
-    {
-        std::lock_guard lock(mutex_);
-        return received_.size();
-    }
-
-    Received last()
-    {
-        std::lock_guard lock(mutex_);
-        return received_.back();
-    }
+    void setMode(Mode m) { service_.setMode(m); }
+    size_t requests() { return service_.requests(); }
+    Received last() { return service_.last(); }
 
     // Steps frames (which deliver the HTTP answers) until the batch in flight
     // is answered; false after `seconds` of real time.
@@ -144,16 +104,8 @@ protected:
     }
 
     Data* d_ = nullptr;
-    double now_ = 1000;
-    httplib::Server server_;
-    std::thread thread_;
+    LocalService service_;
     int port_ = 0;
-    std::mutex mutex_;
-    std::condition_variable released_;
-    bool release_ = false;
-    Mode mode_ = Mode::Ok;
-    std::atomic<int> answerDelayMs_{0};
-    std::vector<Received> received_;
 };
 
 TEST_F(ReportQueue, FourWaitTheFifthSendsThreeQueriesOfFortyCharacters)
@@ -180,7 +132,7 @@ TEST_F(ReportQueue, FourWaitTheFifthSendsThreeQueriesOfFortyCharacters)
 
 TEST_F(ReportQueue, OkRemovesOnlyWhatWasSentAndOneBatchFliesAtATime)
 {
-    answerDelayMs_ = 300;
+    service_.answerDelayMs = 300;
     d_->setHttpQuery_save({"q1", "q2", "q3", "q4", "q5", "q6"});
     for (int i = 0; i < 200; ++i) Data::getInstance();
     EXPECT_EQ(d_->queriesInFlight, 6);  // short queries: all six fit under 100 characters
@@ -246,10 +198,10 @@ TEST_F(ReportQueue, RefusedConnectionRotatesOneEntryAndBacksOff)
     const double waits[] = {5, 10, 20, 40, 80, 160, 300, 300};
     for (double wait : waits) {
         EXPECT_EQ(d_->retryDelay(), wait);
-        now_ += wait - 0.1;
+        kf::WallClock::advance(wait - 0.1);
         for (int i = 0; i < 50; ++i) Data::getInstance();
         EXPECT_EQ(d_->queriesInFlight, 0) << "sent before the " << wait << " s wait was over";
-        now_ += 0.1;
+        kf::WallClock::advance(0.1);
         Data::getInstance();
         EXPECT_GT(d_->queriesInFlight, 0) << "not sent after " << wait << " s";
         ASSERT_TRUE(pumpUntilAnswered());
@@ -259,7 +211,7 @@ TEST_F(ReportQueue, RefusedConnectionRotatesOneEntryAndBacksOff)
     // The service comes back: the next batch goes after the wait, and an
     // "ok" ends the back-off.
     httpHelper::setServiceUrl("http://127.0.0.1:" + std::to_string(port_) + "/");
-    now_ += 300;
+    kf::WallClock::advance(300);
     Data::getInstance();
     ASSERT_TRUE(pumpUntilAnswered());
     EXPECT_EQ(d_->retryDelay(), 0);
@@ -336,6 +288,116 @@ TEST_F(ReportQueue, PlatformValuesCannotSplitAQuery)
     iniHelper::resetForTests();
     d_ = load();
     EXPECT_EQ(d_->pendingQueries.size(), 1u);
+}
+
+// Past 10000 reports the oldest waiting ones go (one log line), never those
+// in flight: the answer removes the sent ones by their count.
+TEST_F(ReportQueue, QueueKeepsTheNewestTenThousand)
+{
+    std::vector<std::string> many;
+    for (int i = 0; i < 10005; ++i) many.push_back("q" + std::to_string(i));
+    d_->setHttpQuery_save(many);
+    ASSERT_EQ(d_->pendingQueries.size(), Data::kMaxPendingQueries);
+    EXPECT_EQ(d_->pendingQueries.front(), "q5");
+    EXPECT_EQ(d_->pendingQueries.back(), "q10004");
+    for (int i = 0; i < 3; ++i) d_->AddHttpQuery_save("2," + std::to_string(i));
+    EXPECT_EQ(d_->pendingQueries.size(), Data::kMaxPendingQueries);
+    EXPECT_EQ(d_->pendingQueries.front(), "q8");
+    EXPECT_EQ(std::count_if(logLines_.begin(), logLines_.end(),
+                            [](const std::string& l) {
+                                return l.find("the report queue holds 10000") != std::string::npos;
+                            }),
+              1);
+    std::string stored = store();
+    EXPECT_EQ(std::count(stored.begin(), stored.end(), ';'), 9999);
+
+    Data::getInstance();  // a batch goes
+    size_t sent = static_cast<size_t>(d_->queriesInFlight);
+    ASSERT_GT(sent, 1u);
+    std::vector<std::string> flying(d_->pendingQueries.begin(), d_->pendingQueries.begin() + long(sent));
+    std::string nextWaiting = d_->pendingQueries[sent + 1];
+    d_->AddHttpQuery_save("2,9");
+    EXPECT_TRUE(std::equal(flying.begin(), flying.end(), d_->pendingQueries.begin()));
+    EXPECT_EQ(d_->pendingQueries[sent], nextWaiting);  // the oldest waiting one went
+    ASSERT_TRUE(pumpUntilAnswered());
+    EXPECT_EQ(last().params.find("i")->second.substr(0, 6), "q8|q9|");
+    EXPECT_EQ(d_->pendingQueries.front(), nextWaiting);
+    EXPECT_EQ(d_->pendingQueries.size(), Data::kMaxPendingQueries - sent);
+}
+
+TEST_F(ReportQueue, DamagedEntriesAreDroppedAtLoad)
+{
+    std::string bad[] = {std::string("nul\0inside", 10), "control\x01char", "del\x7f", std::string(600, 'x')};
+    std::string text =
+        "good1;" + bad[0] + ";good2;" + bad[1] + ";good3;" + bad[2] + ";good4;" + bad[3] + ";good5";
+    writeFile(dataPath("query.qel"), text);
+    d_ = reload();
+    EXPECT_TRUE(logged("query.qel: 4 damaged reports dropped"));
+    EXPECT_EQ(d_->queriesInFlight, 5);
+    ASSERT_TRUE(pumpUntilAnswered());
+    EXPECT_EQ(last().params.find("i")->second, "good1|good2|good3|good4|good5");
+    EXPECT_EQ(store(), "");
+    // Nor can the game queue one.
+    EXPECT_FALSE(Data::isWholeQuery("a|b"));
+    EXPECT_FALSE(Data::isWholeQuery("a;b"));
+    EXPECT_TRUE(Data::isWholeQuery("2,5,20260101000000"));
+    d_->AddHttpQuery_save("2,x|y");
+    EXPECT_TRUE(d_->pendingQueries.empty());
+}
+
+TEST_F(ReportQueue, OversizedStoreKeepsItsNewestReports)
+{
+    std::string text;
+    int n = 0;
+    while (text.size() < (9u << 20)) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "2,1,%016d", n++);
+        text += (text.empty() ? "" : ";") + std::string(entry);
+    }
+    writeFile(dataPath("query.qel"), text);
+    d_ = reload();
+    EXPECT_TRUE(logged("query.qel has more than 8388608 bytes: only its newest reports are read"));
+    ASSERT_EQ(d_->pendingQueries.size(), Data::kMaxPendingQueries);
+    char newest[32];
+    std::snprintf(newest, sizeof newest, "2,1,%016d", n - 1);
+    EXPECT_EQ(d_->pendingQueries.back(), newest);
+    for (const auto& q : d_->pendingQueries) ASSERT_EQ(q.size(), 20u) << "a cut entry: " << q;
+    pumpUntilAnswered();
+}
+
+// The rest after a failure is wall-clock time: frames alone (a battle left
+// running, a paused game) do not shorten it, and a clock set back does not
+// stretch it. The queue's own timer sends when it is over.
+TEST_F(ReportQueue, BackOffCountsOnTheWallClock)
+{
+    setMode(Mode::NotOk);
+    d_->setHttpQuery_save({"q1", "q2", "q3", "q4", "q5"});
+    Data::getInstance();
+    ASSERT_TRUE(pumpUntilAnswered());
+    ASSERT_EQ(requests(), 1u);
+    ASSERT_EQ(d_->retryDelay(), 5);
+    auto frames = [](double seconds) {
+        for (int i = 0; i < int(seconds * 60); ++i) kf::Director::getInstance()->step(1.0f / 60);
+    };
+    frames(10);
+    EXPECT_EQ(d_->queriesInFlight, 0);
+    EXPECT_EQ(requests(), 1u);
+
+    kf::WallClock::advance(5);
+    frames(1.1);  // the timer looks once a second
+    EXPECT_GT(d_->queriesInFlight, 0);
+    ASSERT_TRUE(pumpUntilAnswered());
+    EXPECT_EQ(requests(), 2u);
+    ASSERT_EQ(d_->retryDelay(), 10);
+
+    // An hour back: the ten seconds start again from the new time.
+    kf::WallClock::advance(-3600);
+    frames(1.1);
+    EXPECT_EQ(d_->queriesInFlight, 0);
+    kf::WallClock::advance(10);
+    frames(1.1);
+    EXPECT_GT(d_->queriesInFlight, 0);
+    ASSERT_TRUE(pumpUntilAnswered());
 }
 
 TEST(HttpHelper, UrlEncodingAndServiceAddress)

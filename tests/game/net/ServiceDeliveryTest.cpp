@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "engine/core/Clock.h"
 #include "engine/scene/Director.h"
 #include "game/net/Platform.h"
 #include "game/net/httpHelper.h"
@@ -35,7 +36,6 @@ protected:
     {
         StateFixture::SetUp();
         writeFile(dataPath("rec.qel"), iniHelper::defaultSaveRecord());  // not a first start
-        Data::setQuestClock([this] { return now_; });
         Platform::install(std::make_unique<DesktopLikePlatform>());
         db_ = "sqlite:" + dir_ + "/service.db";
         std::string error;
@@ -101,7 +101,6 @@ protected:
     }
 
     Data* d_ = nullptr;
-    double now_ = 1000;
     std::string db_;
     kfstest::ServiceProcess service_{KFS_SERVICE_BINARY};
     int queued_ = 0;
@@ -142,7 +141,7 @@ TEST_F(ServiceDelivery, BatchWhoseAnswerWasLostIsStoredOnce)
     ASSERT_EQ(stored(), want) << "the service did not store the batch it had taken";
 
     // After its rest the game sends the same entries again.
-    now_ += 600;
+    kf::WallClock::advance(600);
     ASSERT_TRUE(pumpUntilDelivered(30));
     EXPECT_TRUE(d_->pendingQueries.empty());
     EXPECT_EQ(readFile(dataPath("query.qel")), "");

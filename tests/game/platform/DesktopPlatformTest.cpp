@@ -256,3 +256,19 @@ TEST_F(DesktopPlatformTest, BackKeyAsksWhetherToQuitUnlessHeadless)
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(quits, 2);
 }
+
+// A message for the player (saving is off) is shown in a window, never in a
+// headless run, which must not wait for a box to be closed.
+TEST_F(DesktopPlatformTest, MessagesAreShownOnlyWithAWindow)
+{
+    std::vector<std::string> shown;
+    auto o = options();
+    o.showMessage = [&](const std::string& text) { shown.push_back(text); };
+    DesktopPlatform headless(o);
+    headless.showMessage("saving is off");
+    EXPECT_TRUE(shown.empty());
+    o.headless = false;
+    DesktopPlatform windowed(o);
+    windowed.showMessage("saving is off");
+    EXPECT_EQ(shown, std::vector<std::string>{"saving is off"});
+}

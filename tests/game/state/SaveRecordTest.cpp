@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -77,11 +78,12 @@ TEST_F(SaveRecord, ExistingRecordQueuesNothing)
 
 TEST_F(SaveRecord, ReadsBomAndCrLfAndKeepsReservedValues)
 {
-    std::string record = "\xEF\xBB\xBF"
-                         "7,123,45,2|1|3|0|0,4|3|2|1|0,2|3|0|1|0|0|0|0|0|0,\r\n"
-                         "1|2|0|0|0|1|0|0|0|0|1|0|0|0|0|1|0|0|0|0,3|1|0|0|0|-1,1|1|2|-1|0,3,20260101,1,1,1|0|1,"
-                         "77,keep me,5,6,123456,1,0,20251231,9;\r\n"
-                         "101|2,400|5;reserved text;4|4|4;8|9,10|11";
+    std::string record =
+        "\xEF\xBB\xBF"
+        "7,123,45,2|1|3|0|0,4|3|2|1|0,2|3|0|1|0|0|0|0|0|0,\r\n"
+        "1|2|0|0|0|1|0|0|0|0|1|0|0|0|0|1|0|0|0|0,3|1|0|0|0|-1,1|1|2|-1|0,3,20260101,1,1,1|0|1,"
+        "77,keep me,5,6,123456,1,0,20251231,9;\r\n"
+        "101|2,400|5;reserved text;4|4|4;8|9,10|11";
     writeFile(dataPath("rec.qel"), record);
     Data* d = load();
     EXPECT_EQ(d->stage, 7);
@@ -117,7 +119,8 @@ TEST_F(SaveRecord, BagIsFilledUpToFortyTwoSlotsAndNeverCut)
     for (Case c : {Case{0, 42}, Case{10, 42}, Case{42, 42}, Case{50, 50}}) {
         Data::resetForTests();
         std::string bag;
-        for (int i = 0; i < c.slotsWritten; ++i) bag += (i ? "," : "") + std::to_string(i) + "|" + std::to_string(i + 1);
+        for (int i = 0; i < c.slotsWritten; ++i)
+            bag += (i ? "," : "") + std::to_string(i) + "|" + std::to_string(i + 1);
         iniHelper::getInstance()->initSaveData(std::string(kDefaultSection0) + ";" + bag + ";;1|1|0;");
         Data* d = Data::getInstance();
         ASSERT_EQ(d->bag.size(), c.slotsRead) << c.slotsWritten;
@@ -155,7 +158,9 @@ TEST_F(SaveRecord, SaveKeepsThePreviousRecordAsBackupAndLeavesNoTemporaryFile)
     EXPECT_EQ(readFile(dataPath("rec.qel.bak")), second);
     for (const auto& e : std::filesystem::directory_iterator(dir_ + "/data")) {
         std::string name = e.path().filename().string();
-        EXPECT_TRUE(name == "rec.qel" || name == "rec.qel.bak" || name == "query.qel") << name;
+        EXPECT_TRUE(name == "rec.qel" || name == "rec.qel.bak" || name == "query.qel" ||
+                    name == "keepfire.lock")
+            << name;
     }
 }
 
@@ -195,7 +200,8 @@ TEST_F(SaveRecord, DamagedRecordWithoutBackupKeepsWhatItHas)
         // A vector field with too few values is completed from the default.
         {"6,1,2,1|0|0|0|0,1|1|0|0|0,1|1,1|2;;", 6, 1, 2, 20},
         {"", 1, 2500, 10, 20},
-        {"garbage without separators", 0, 2500, 10, 20},
+        // Not a number: the field takes the default's value.
+        {"garbage without separators", 1, 2500, 10, 20},
     };
     for (const auto& c : cases) {
         Data::resetForTests();
@@ -234,11 +240,14 @@ TEST_F(SaveRecord, ProblemsNameWhatIsMissing)
     p = iniHelper::saveRecordProblems(shortTowers + ";1|2,7;;;");
     ASSERT_EQ(p.size(), 2u);
     EXPECT_EQ(p[0], "field 6 has 2 values, 20 are needed");
-    EXPECT_EQ(p[1], "bag slot 1 has fewer than 2 values");
+    EXPECT_EQ(p[1], "bag slot 1 has 1 values, 2 are needed");
 }
 
 // A save interrupted at any moment by the death of the process leaves a
-// record that reads whole, holding either the old or the new content.
+// record that reads whole, holding either the old or the new content, a
+// backup that is whole too, and at most the one temporary file of the write
+// it interrupted, which the next start removes. Each round a fresh process
+// loads (as the game does at start) and saves in a loop until it is killed.
 TEST_F(SaveRecord, KilledWhileSavingLeavesOldOrNewRecord)
 {
     Data* d = load();
@@ -248,37 +257,67 @@ TEST_F(SaveRecord, KilledWhileSavingLeavesOldOrNewRecord)
     d->coins = 2;
     d->savedReservedText2 = std::string(20000, 'x');  // a longer write widens the window
     const std::string recordB = d->saveRecordText();
-    d->coins = 1;
-    d->savedReservedText2.clear();
+    // The children load for themselves: nothing of this process's state
+    // (nor its lock) is handed down.
+    Data::resetForTests();
+    iniHelper::resetForTests();
 
+    auto temporaries = [this] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir_ + "/data"))
+            n += e.path().filename().string().find(".tmp") != std::string::npos;
+        return n;
+    };
+    const int kRounds = 300;
     srand48(42);
-    for (int round = 0; round < 40; ++round) {
-        fflush(nullptr);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            kf::setLogSink([](const std::string&) {});
-            Data* cd = Data::getInstance();
+    int killedWithTemporary = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (int round = 0; round < kRounds; ++round) {
+        pid_t child = forkChild([this] {
+            Data* cd = load();
             for (unsigned i = 0;; ++i) {
                 bool b = i % 2 == 0;
                 cd->coins = b ? 2 : 1;
                 cd->savedReservedText2 = b ? std::string(20000, 'x') : std::string();
                 cd->M2F();
             }
-        }
-        usleep(static_cast<useconds_t>(lrand48() % 20000));
+        });
+        ASSERT_GE(child, 0);
+        usleep(static_cast<useconds_t>(lrand48() % 8000));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
         std::string now = readFile(dataPath("rec.qel"));
-        EXPECT_TRUE(now == recordA || now == recordB) << "round " << round << ": " << now.size() << " bytes";
+        ASSERT_TRUE(now == recordA || now == recordB) << "round " << round << ": " << now.size() << " bytes";
         std::string bak = readFile(dataPath("rec.qel.bak"));
-        EXPECT_TRUE(bak.empty() || bak == recordA || bak == recordB) << "round " << round;
+        ASSERT_TRUE(bak.empty() || bak == recordA || bak == recordB) << "round " << round;
+        int t = temporaries();
+        ASSERT_LE(t, 1) << "round " << round;
+        killedWithTemporary += t;
     }
-    // And the game reads it whole.
-    Data::resetForTests();
-    iniHelper::resetForTests();
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Some kills must have landed inside a write, or the loop shows nothing.
+    EXPECT_GT(killedWithTemporary, 0);
+    EXPECT_LT(took, 60.0);
+    // The game reads it whole and removes what the last kill left.
     d = load();
     EXPECT_TRUE(d->coins == 1 || d->coins == 2);
     EXPECT_FALSE(logged("rec.qel is damaged"));
+    EXPECT_EQ(temporaries(), 0);
+}
+
+TEST_F(SaveRecord, WritableFilesReadCleanedAndBounded)
+{
+    iniHelper* ini = iniHelper::getInstance();
+    writeFile(dataPath("notes.qel"),
+              "\xEF\xBB\xBF"
+              "a;\r\nb");
+    EXPECT_EQ(ini->readSaveDataFromFile("notes.qel"), "a;b");
+    EXPECT_EQ(ini->readSaveDataFromFile("missing.qel"), "");
+    std::filesystem::create_directories(dataPath("folder.qel"));
+    EXPECT_EQ(ini->readSaveDataFromFile("folder.qel"), "");
+    EXPECT_TRUE(logged("folder.qel cannot be read"));
+    writeFile(dataPath("big.qel"), std::string((8u << 20) + 1, 'x'));
+    EXPECT_EQ(ini->readSaveDataFromFile("big.qel"), "");
+    EXPECT_TRUE(logged("big.qel has more than 8388608 bytes: not read"));
 }

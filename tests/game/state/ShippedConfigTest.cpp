@@ -130,16 +130,33 @@ TEST_F(ShippedConfig, CheckerReportsWhatTheGameCannotRead)
     EXPECT_NE(o.str().find("cannot be read"), std::string::npos);
 }
 
-TEST_F(ShippedConfig, StartupRefusesMissingOrShortFiles)
+// The game starts with what "--check-config" accepts and nothing else: a
+// missing, short, damaged or oversized file is refused with a message that
+// names the file and the first problems.
+TEST_F(ShippedConfig, StartupRefusesWhatTheCheckerRejects)
 {
     kf::FileUtils::getInstance()->setSearchPaths({dir_});
     EXPECT_NE(configStartupProblem("globalconfig.qel").find("globalconfig.qel is missing"),
               std::string::npos);
-    writeConfig(shipped.substr(0, shipped.find(";\n#10 not read")));
-    std::string p = configStartupProblem("globalconfig.qel");
-    EXPECT_NE(p.find("globalconfig.qel is too short: it has 10 sections and the game needs 19"),
-              std::string::npos)
-        << p;
+    struct Case {
+        std::string text;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {shipped.substr(0, shipped.find(";\n#10 not read")),
+         "globalconfig.qel has 10 sections, the game needs 19"},
+        {with(row("4,Bone Knight,"), rowWithField("4,Bone Knight,", 6, "lots")),
+         "section 0 (monsterTable) row 4 field 6 \"lots\" is not a number"},
+        {with("itself.,\nTap to continue;", "itself.;"),
+         "section 9 (messages) has 38 entries, the game reads 39"},
+        {std::string((16u << 20) + 1, ';'), "cannot be used: it has more than 16777216 bytes"},
+    };
+    for (const auto& c : cases) {
+        writeConfig(c.text);
+        std::string p = configStartupProblem("globalconfig.qel");
+        EXPECT_NE(p.find(dir_ + "/globalconfig.qel"), std::string::npos) << p;
+        EXPECT_NE(p.find(c.problem), std::string::npos) << p;
+    }
     writeConfig(shipped);
     EXPECT_EQ(configStartupProblem("globalconfig.qel"), "");
     kf::FileUtils::getInstance()->setSearchPaths({});

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,7 +36,6 @@ protected:
     {
         kf::setLogSink(previousSink_);
         kf::WallClock::reset();
-        Data::setQuestClock(nullptr);
         Data::resetForTests();
         iniHelper::resetForTests();
         iniHelper::setConfigFileName("globalconfig.qel");
@@ -50,8 +50,11 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
     }
 
+    // Waits for the background writer first, so what the game asked to be
+    // written is there.
     static std::string readFile(const std::string& path)
     {
+        iniHelper::flushWrites();
         std::ifstream in(path, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
@@ -65,6 +68,30 @@ protected:
     {
         iniHelper::getInstance();
         return Data::getInstance();
+    }
+
+    // Forgets the game state and loads again, as a new process would; the
+    // captured log starts empty.
+    Data* reload()
+    {
+        Data::resetForTests();
+        iniHelper::resetForTests();
+        logLines_.clear();
+        return load();
+    }
+
+    // Runs `body` in a child process with the log silenced; the child ends
+    // when `body` returns. The parent gets the child's id.
+    static pid_t forkChild(const std::function<void()>& body)
+    {
+        fflush(nullptr);
+        pid_t child = fork();
+        if (child == 0) {
+            kf::setLogSink([](const std::string&) {});
+            body();
+            _exit(0);
+        }
+        return child;
     }
 
     bool logged(const std::string& part) const

@@ -309,7 +309,7 @@ TEST_F(Navigation, EnteringWaitsForTheTutorialThenOffersTheSignInOnANewDay)
     data->upgradeHelpDone = 0;
     open();
     EXPECT_FALSE(up->isRunning()) << "paused for the tutorial";
-    EXPECT_TRUE(logContains("upgrade tutorial not built yet: main course"));
+    EXPECT_EQ(help->mainStep, 1) << "the course begins";
     EXPECT_EQ(dialog->signInPanel.get(), nullptr);
 
     data->upgradeHelpDone = 1;

@@ -286,7 +286,8 @@ TEST_F(Rules, AHintStartsTheItemLessonOnceItsFlagIsClear)
     select(kTowers, 6);
     tapNode(up->upButton);
     EXPECT_TRUE(hint(0)->isVisible());
-    EXPECT_TRUE(logContains("upgrade tutorial not built yet: item lesson for slot 0"));
+    EXPECT_TRUE(help->kit.root->isVisible()) << "the item lesson";
+    EXPECT_EQ(help->boxSlot, 0);
     EXPECT_FALSE(up->isRunning()) << "paused for the lesson";
 }
 
