@@ -291,7 +291,8 @@ int playCampaign(const HeadlessHost& host, const CampaignSpec& spec, int out)
 
 struct Worker {
     CampaignSpec spec;
-    std::string name;  // as the report names it
+    std::string name;    // as the report names it
+    bool quiet = false;  // its end is reported otherwise (a probe)
     pid_t pid = -1;
     int fd = -1;
     std::string pending;  // a line not yet complete
@@ -465,7 +466,7 @@ void runWorkers(const HeadlessHost& host, std::vector<Worker>& workers, int jobs
             ::waitpid(w.pid, &status, 0);
             --running;
             if (!w.ended) w.message = "the process ended without a word (see " + w.spec.dir + ".log)";
-            if (!w.ok) std::printf("%s: %s\n", w.name.c_str(), w.message.c_str());
+            if (!w.ok && !w.quiet) std::printf("%s: %s\n", w.name.c_str(), w.message.c_str());
             startMore();
         }
     }
@@ -498,6 +499,7 @@ std::vector<NeedProbe> probeNeeds(const HeadlessHost& host, const BalanceOptions
                               (fs::path(o.out) / ("probe-" + std::to_string(stage))).string(),
                               3};
         w.name = "probe from stage " + std::to_string(stage);
+        w.quiet = true;
         std::string error;
         if (!prepareDir(w.spec.dir, save.string(), error)) continue;
         workers.push_back(std::move(w));

@@ -1,6 +1,7 @@
 #include "desktop/dev/Player.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include "desktop/dev/Autoplay.h"
 #include "desktop/dev/DevScenes.h"
@@ -16,6 +17,8 @@
 #include "game/qte/QTELayer.h"
 #include "game/state/Data.h"
 #include "game/tutorial/HelpGame.h"
+#include "game/tutorial/HelpLayer.h"
+#include "game/tutorial/HelpUpgrade.h"
 #include "game/upgrade/Upgrade.h"
 
 namespace dev {
@@ -29,6 +32,8 @@ constexpr int kActionGap = 6;
 // Frames between two taps on the battle story (each completes a line or
 // turns to the next).
 constexpr int kStoryGap = 12;
+// Frames a lesson's step is looked at before its hand is followed.
+constexpr int kLessonLook = 30;
 
 kf::Vec2 screenPoint(const kf::Node* node)
 {
@@ -134,7 +139,8 @@ bool Player::pausedForNothing(kf::Scene* scene, GameMain& game)
         (dialogs->pausePanel || dialogs->qtePanel || dialogs->resultPanel || dialogs->cartoonPanel))
         return false;
     QTELayer* event = childOf<QTELayer>(scene);
-    return !(event && event->isVisible());
+    HelpLayer* lesson = childOf<HelpLayer>(scene);
+    return !(event && event->isVisible()) && !(lesson && lesson->showing());
 }
 
 // ---- The Start menu ---------------------------------------------------------------
@@ -206,6 +212,16 @@ bool Player::playUpgrade(kf::Scene* scene)
     DialogLayer* dialogs = childOf<DialogLayer>(scene);
     if (!screen || !dialogs) return false;
 
+    // The upgrade screen's course and lessons: the hand followed after a look.
+    if (HelpUpgrade* lesson = childOf<HelpUpgrade>(scene)) {
+        if (std::optional<kf::Vec2> at = lesson->touchWanted()) {
+            if (++lessonFrames_ < kLessonLook) return false;
+            lessonFrames_ = 0;
+            tapAt(*at);
+            return true;
+        }
+        lessonFrames_ = 0;
+    }
     if (dialogs->drawPanel) return playDraw(*dialogs);
     if (dialogs->signInPanel) {
         kf::MenuItem* claim = dialogs->signInButton.get();
@@ -246,16 +262,19 @@ bool Player::playBattle(kf::Scene* scene)
     if (dialogs->resultPanel) {
         if (dialogs->drawPanel && playDraw(*dialogs)) return true;
         kf::Menu* buttons = dialogs->resultMenu.get();
-        if (!buttons || !shown(buttons) || !buttons->isEnabled()) return false;
-        // The buttons in the order the dialog adds them: the upgrade screen,
-        // then (victories after the first) the next battle.
-        const auto& items = buttons->getChildren();
-        if (items.empty()) return false;
+        if (!buttons || !shown(buttons)) return false;
+        // The buttons are up: the battle is over (the first victory's lesson
+        // may hold them a moment and press one itself).
         if (!resultSeen_) {
             resultSeen_ = true;
             ++battles_;
             choice_ = plan_->battleOver(BattleReport::last());
         }
+        if (!buttons->isEnabled()) return false;
+        // The buttons in the order the dialog adds them: the upgrade screen,
+        // then (victories after the first) the next battle.
+        const auto& items = buttons->getChildren();
+        if (items.empty()) return false;
         if (choice_ == ResultButton::NextBattle && items.size() > 1 && shown(items[1].get()))
             return tap(items[1].get());
         return tap(items[0].get());

@@ -15,7 +15,9 @@
 //
 // Buttons of the Start menu and the dialogs are pressed with touches where
 // they are on the screen; the upgrade screen is worked through its own
-// operations (Plan::upgradeStep). What the player does not know how to pass
+// operations (Plan::upgradeStep). The tutorials are followed as a new player
+// follows them: the Start menu's and the upgrade screen's hand by the player,
+// the battle's lessons by the bot. What the player does not know how to pass
 // (a lesson of a tutorial it cannot follow, a scene that stops changing) it
 // reports as stuck after a while, with what it was waiting on.
 #include <string>
@@ -127,6 +129,7 @@ private:
     double sceneSeconds_ = 0;
     double pausedSeconds_ = 0;
     int wait_ = 0;
+    int lessonFrames_ = 0;
     int battles_ = 0;
     bool resultSeen_ = false;
     ResultButton choice_ = ResultButton::Upgrade;

@@ -57,11 +57,8 @@ SoakOptions& soakOptions()
 
 namespace {
 
-// The stages the soak cycles through. Until the battle lessons can be
-// followed (their layer only pauses the battle), the soak starts where a
-// finished tutorial leaves a player and cycles from stage 5.
-constexpr bool kLessonsPlayable = false;
-constexpr int kFirstStage = kLessonsPlayable ? 1 : 5, kLastStage = 100;
+// The stages the soak cycles through.
+constexpr int kFirstStage = 1, kLastStage = 100;
 // Purchases (and bag uses) the default policy makes on each visit.
 constexpr int kPolicySteps = 4;
 // Every this many frames one is drawn.
@@ -387,22 +384,6 @@ private:
     Memory probe_, end_;
 };
 
-// The new player's record as the four tutorial battles and the upgrade
-// screen's course leave it: stage 5, their rewards, the tutorial flags set,
-// the crossbow from stage 2 in the loadout.
-std::string finishedTutorialRecord()
-{
-    std::string record = iniHelper::defaultSaveRecord();
-    const size_t end = record.find(';');
-    std::vector<std::string> fields;
-    iniHelper::split(record.substr(0, end), ",", fields);
-    const std::pair<size_t, const char*> changes[] = {
-        {0, "5"}, {1, "3950"}, {2, "18"}, {8, "5|1|-1|-1|0"}, {11, "1"}, {12, "1"}, {13, "1|1|1"}, {19, "1"}};
-    for (auto [field, value] : changes)
-        if (field < fields.size()) fields[field] = value;
-    return iniHelper::vector2string(fields, ",") + record.substr(end);
-}
-
 std::string readFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -440,10 +421,6 @@ int runSoak(const HeadlessHost& host, const std::string& base)
         if (logFile) std::fprintf(logFile, "%s\n", line.c_str());
     });
 
-    if (!kLessonsPlayable) {
-        std::ofstream record(dir / "rec.qel", std::ios::binary);
-        record << finishedTutorialRecord();
-    }
     std::unique_ptr<LocalRankService> service = LocalRankService::start(LocalRankService::sampleAnswer());
     HeadlessGame game;
     std::string error;
@@ -494,9 +471,8 @@ int runSoak(const HeadlessHost& host, const std::string& base)
         failures.push_back("the report store on disk is not the queue");
     for (const std::string& q : data->pendingQueries)
         if (!wellFormedQuery(q)) failures.push_back("a damaged report in the queue: " + q);
-    // One report for the new player (when the game made the record), one
-    // for each battle built.
-    const long queued = (kLessonsPlayable ? 1 : 0) + plan.started();
+    // One report for the new player, one for each battle built.
+    const long queued = 1 + plan.started();
     const long delivered = service->reportsReceived();
     const long waiting = long(data->pendingQueries.size());
     if (data->queriesInFlight == 0 && delivered + waiting != queued)

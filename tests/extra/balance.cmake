@@ -1,14 +1,19 @@
 # The balance report and the soak (desktop/dev/Balance.h, Soak.h) run by the
-# program itself: a short report from a finished tutorial's save, checked and
-# repeated; 50 battles of the soak, which checks memory, the save and the
+# program itself: short reports, checked and repeated; 50 battles of the soak, which checks memory, the save and the
 # report queue itself (and runs under the sanitizers in `make test`); the
 # report's wrong options refused with exit code 2.
 if(TARGET keepfire)
+  # From a fresh save through the real start, the lessons of the first
+  # battles and the upgrade screen's course; and from a finished tutorial's
+  # save (--from-save).
   add_test(NAME keepfire_balance_short_report
            COMMAND ${CMAKE_COMMAND} -DKEEPFIRE=$<TARGET_FILE:keepfire> -DDIR=${CMAKE_BINARY_DIR}/balance-test
+                   -DFIRST=1 -DLAST=3 -P ${CMAKE_CURRENT_LIST_DIR}/balance/check_balance.cmake)
+  add_test(NAME keepfire_balance_short_report_from_save
+           COMMAND ${CMAKE_COMMAND} -DKEEPFIRE=$<TARGET_FILE:keepfire> -DDIR=${CMAKE_BINARY_DIR}/balance-test-save
                    -DSAVE=${CMAKE_SOURCE_DIR}/tests/fixtures/balance/tutorial-done.qel -DFIRST=5 -DLAST=7
                    -P ${CMAKE_CURRENT_LIST_DIR}/balance/check_balance.cmake)
-  set_tests_properties(keepfire_balance_short_report PROPERTIES
+  set_tests_properties(keepfire_balance_short_report keepfire_balance_short_report_from_save PROPERTIES
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
     PASS_REGULAR_EXPRESSION "balance: 6 rows, repeated exactly"
     FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error|CMake Error"
