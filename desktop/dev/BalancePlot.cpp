@@ -54,7 +54,9 @@ void axes(cairo_t* cr, const Frame& f)
     const int span = f.last - f.first;
     const int step = span > 40 ? 5 : span > 15 ? 2 : 1;
     for (int s = f.first; s <= f.last; ++s) {
-        if ((s - f.first) % step != 0 && s != f.last) continue;
+        // The first and last stage and the round ones between.
+        if (s % step != 0 && s != f.first && s != f.last) continue;
+        if (s != f.first && s != f.last && (s - f.first < step / 2 || f.last - s < step / 2)) continue;
         cairo_move_to(cr, f.x(s), f.y0);
         cairo_line_to(cr, f.x(s), f.y0 + 5);
         cairo_stroke(cr);
@@ -167,30 +169,34 @@ bool writeBalancePlot(const std::vector<StageRow>& rows, const PlotSpec& spec, c
 
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
     text(cr, spec.width / 2.0, 30, spec.title, 17, 0.5);
-    // Legend: one row between the title and the plot.
+    // Legend: one row between the title and the plot; each entry its mark
+    // (a line of the given width, or a bar for width 0) in its colour.
+    struct Entry {
+        double r, g, b, a, width;
+        const char* label;
+        double advance;
+    };
+    const Entry legend[] = {
+        {0.1, 0.25, 0.75, 1, 2.5, "hit points left, campaign 1 (red dot: lost)", 300},
+        {0.3, 0.4, 0.6, 0.6, 1, "other campaigns", 150},
+        {0.95, 0.6, 0.25, 0.7, 0, "tries, campaign 1 (tick: most of any campaign; dashed: 3)", 0}};
     double lx = f.x0 + 10;
     const double ly = 56;
-    cairo_set_source_rgb(cr, 0.1, 0.25, 0.75);
-    cairo_set_line_width(cr, 2.5);
-    cairo_move_to(cr, lx, ly - 4);
-    cairo_line_to(cr, lx + 24, ly - 4);
-    cairo_stroke(cr);
-    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-    text(cr, lx + 30, ly, "hit points left, campaign 1 (red dot: lost)", 12);
-    lx += 300;
-    cairo_set_source_rgba(cr, 0.3, 0.4, 0.6, 0.6);
-    cairo_set_line_width(cr, 1);
-    cairo_move_to(cr, lx, ly - 4);
-    cairo_line_to(cr, lx + 24, ly - 4);
-    cairo_stroke(cr);
-    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-    text(cr, lx + 30, ly, "other campaigns", 12);
-    lx += 150;
-    cairo_set_source_rgba(cr, 0.95, 0.6, 0.25, 0.7);
-    cairo_rectangle(cr, lx, ly - 10, 24, 10);
-    cairo_fill(cr);
-    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-    text(cr, lx + 30, ly, "tries, campaign 1 (tick: most of any campaign; dashed: 3)", 12);
+    for (const Entry& e : legend) {
+        cairo_set_source_rgba(cr, e.r, e.g, e.b, e.a);
+        if (e.width > 0) {
+            cairo_set_line_width(cr, e.width);
+            cairo_move_to(cr, lx, ly - 4);
+            cairo_line_to(cr, lx + 24, ly - 4);
+            cairo_stroke(cr);
+        } else {
+            cairo_rectangle(cr, lx, ly - 10, 24, 10);
+            cairo_fill(cr);
+        }
+        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+        text(cr, lx + 30, ly, e.label, 12);
+        lx += e.advance;
+    }
 
     cairo_destroy(cr);
     cairo_surface_flush(surface);
