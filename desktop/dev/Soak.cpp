@@ -57,7 +57,8 @@ SoakOptions& soakOptions()
 
 namespace {
 
-// The stages the soak cycles through.
+// The stages the soak cycles through (kLastStage - kFirstStage + 1 must
+// have no common divisor with 37).
 constexpr int kFirstStage = 1, kLastStage = 100;
 // Purchases (and bag uses) the default policy makes on each visit.
 constexpr int kPolicySteps = 4;
@@ -191,7 +192,10 @@ public:
         }
         if (equip(screen, data)) return VisitStep::Acted;
 
-        data.stage = kFirstStage + done() % (kLastStage - kFirstStage + 1);
+        // Every stage once in each hundred battles, in a scattered order
+        // (37 and 100 have no common divisor), so that a short soak plays
+        // hard stages as well as easy ones.
+        data.stage = kFirstStage + (done() * 37) % (kLastStage - kFirstStage + 1);
         if (done() > 0 && done() % kBattlesPerDay == 0 && dayOf_ != done()) {
             // A day's play is over: the Start menu, the next morning.
             dayOf_ = done();
@@ -490,6 +494,26 @@ int runSoak(const HeadlessHost& host, const std::string& base)
     };
     grew("resident memory", probe.resident, end.resident);
     grew("the heap in use", probe.heap, end.heap);
+    // From 50 battles on, every path comes up at least once.
+    const Tally& taken = plan.tally();
+    if (o.battles >= 50) {
+        const std::pair<const char*, int> paths[] = {{"a victory", taken.victories},
+                                                     {"a defeat", taken.defeats},
+                                                     {"the next battle", taken.nextBattle},
+                                                     {"a chest draw", taken.draws},
+                                                     {"the pause dialog's continue", taken.pauseContinue},
+                                                     {"the pause dialog's home", taken.pauseHome},
+                                                     {"the pause dialog's upgrade", taken.pauseUp},
+                                                     {"a paid hero prompt", taken.promptPaid},
+                                                     {"a cancelled hero prompt", taken.promptCancelled},
+                                                     {"a new day", taken.days},
+                                                     {"the ranking", taken.rankings},
+                                                     {"the About box", taken.abouts},
+                                                     {"a coin pack", taken.shopCoins},
+                                                     {"a bought chest", taken.shopChests}};
+        for (auto [what, n] : paths)
+            if (n == 0) failures.push_back(std::string("never taken: ") + what);
+    }
 
     const Tally& t = plan.tally();
     std::printf("soak: %d battles (%d won, %d lost, %d left from the pause dialog) in %ld frames, %.0f s\n",

@@ -3,7 +3,8 @@
 // headless, with the Player and its battle bot, from a fresh save in a
 // directory of its own, and then checks that the process held up:
 //
-//  - stages cycle 1 to 100 (set before each battle), and so do the towers,
+//  - stages cycle 1 to 100 (set before each battle, each stage once in a
+//    hundred battles, in a scattered order), and so do the towers,
 //    the spells of each slot and the heroes (equipped through the loadout
 //    selector; the soak owns them all from its first visit on);
 //  - every dialog's main path is taken in turn: victory to the upgrade
@@ -11,7 +12,8 @@
 //    dialog's three buttons, the hero prompt paid and cancelled, the battle
 //    story, the shop (a coin pack, a chest), the sign-in and the roulette of
 //    each new day (every kBattlesPerDay battles), the ranking and the About
-//    box of the Start menu, and the upgrade screen's purchases;
+//    box of the Start menu, and the upgrade screen's purchases (from 50
+//    battles on, a path never taken fails the soak);
 //  - at the end: the save record on disk reads back whole and equals the
 //    game state, the report queue's store holds exactly the queue, and what
 //    the stand-in service took plus what waits adds up to what was queued;
