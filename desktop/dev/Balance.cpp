@@ -42,11 +42,11 @@ bool parseStageRange(const char* text, int& first, int& last)
 {
     int a = 0, b = 0;
     char tail = 0;
-    if (std::sscanf(text, "%d-%d%c", &a, &b, &tail) == 2) {
-    } else if (std::sscanf(text, "%d%c", &a, &tail) == 1 && std::strchr(text, '-') == nullptr) {
+    const bool range = std::strchr(text, '-') != nullptr;
+    if (range && std::sscanf(text, "%d-%d%c", &a, &b, &tail) != 2) return false;
+    if (!range) {
+        if (std::sscanf(text, "%d%c", &a, &tail) != 1) return false;
         b = a;
-    } else {
-        return false;
     }
     if (a < 1 || b < a || b > 1000) return false;
     first = a;
@@ -111,6 +111,12 @@ struct CampaignSpec {
     int maxTries = kMaxTries;  // a stage lost this often ends the campaign
 };
 
+// The minute past nine at which a campaign's days of play begin.
+int startMinute(long seed)
+{
+    return int(seed * 13 % 60);
+}
+
 // Local time of `day` days after 4 March 2024, at 9 o'clock and `minute`.
 int64_t morning(int64_t day, int minute)
 {
@@ -153,7 +159,7 @@ void sendLine(int out, const nlohmann::json& message)
 class CampaignPlan : public PlayerPlan {
 public:
     CampaignPlan(const CampaignSpec& spec, UpgradePolicy& policy, int out)
-        : spec_(spec), policy_(policy), out_(out), minute_(int(spec.seed * 13 % 60))
+        : spec_(spec), policy_(policy), out_(out), minute_(startMinute(spec.seed))
     {
         dayStart_ = kf::WallClock::now();
     }
@@ -214,7 +220,6 @@ public:
             "chests %d, %.0f s",
             row_.stage, row_.tries, won ? "won" : "lost", double(s.castleHp), double(s.castleMaxHp),
             eventsWon, started, s.spells[0], s.spells[1], s.spells[2], s.chests, s.seconds);
-        send({{"kind", "try"}, {"stage", row_.stage}, {"try", row_.tries}, {"won", won}});
         if (won || row_.tries >= spec_.maxTries) {
             send({{"kind", "stage"}, {"row", rowJson(row_)}});
             if (!won) {
@@ -269,7 +274,7 @@ int playCampaign(const HeadlessHost& host, const CampaignSpec& spec, int out)
     std::unique_ptr<LocalRankService> service = LocalRankService::start(LocalRankService::sampleAnswer());
     HeadlessGame game;
     std::string error;
-    const int64_t start = morning(spec.seed, int(spec.seed * 13 % 60));
+    const int64_t start = morning(spec.seed, startMinute(spec.seed));
     if (!policy ||
         !game.open(host, spec.dir, start, service ? service->url() : "http://127.0.0.1:9/", error)) {
         sendLine(out, {{"kind", "end"}, {"ok", false}, {"message", policy ? error : "unknown policy"}});
