@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -11,6 +12,7 @@ namespace dev {
 struct LocalRankService::Impl {
     httplib::Server server;
     std::thread thread;
+    std::atomic<bool> ended{false};
     int port = 0;
     std::atomic<long> reports{0};
 };
@@ -21,20 +23,22 @@ std::unique_ptr<LocalRankService> LocalRankService::start(std::string body)
     impl->server.Get("/rank.ashx", [body = std::move(body)](const httplib::Request&, httplib::Response& res) {
         res.set_content(body, "text/plain");
     });
-    Impl* counts = impl.get();
-    impl->server.Get("/info.ashx", [counts](const httplib::Request& req, httplib::Response& res) {
+    Impl* raw = impl.get();
+    impl->server.Get("/info.ashx", [raw](const httplib::Request& req, httplib::Response& res) {
         const std::string batch = req.get_param_value("i");
         long entries = batch.empty() ? 0 : 1;
         for (char c : batch) entries += c == '|';
-        counts->reports += entries;
+        raw->reports += entries;
         res.set_content("ok", "text/plain");
     });
     // One request per connection: stopping never waits for an idle client.
     impl->server.set_keep_alive_max_count(1);
     impl->port = impl->server.bind_to_any_port("127.0.0.1");
     if (impl->port <= 0) return nullptr;
-    Impl* raw = impl.get();
-    impl->thread = std::thread([raw] { raw->server.listen_after_bind(); });
+    impl->thread = std::thread([raw] {
+        raw->server.listen_after_bind();
+        raw->ended = true;
+    });
     return std::unique_ptr<LocalRankService>(new LocalRankService(std::move(impl)));
 }
 
@@ -44,7 +48,12 @@ LocalRankService::LocalRankService(std::unique_ptr<Impl> impl) : impl_(std::move
 
 LocalRankService::~LocalRankService()
 {
-    impl_->server.stop();
+    // httplib's stop() is lost on a listen loop that has not begun yet: ask
+    // until the loop has ended (for up to 20 s).
+    for (int i = 0; i < 20000 && !impl_->ended; ++i) {
+        impl_->server.stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     if (impl_->thread.joinable()) impl_->thread.join();
 }
 
