@@ -24,7 +24,10 @@ constexpr int kStepTag = 0x68656c70;
 
 // The course's steps: what the guide says and where the panel stands, the
 // control under the spotlight and how the spotlight is stretched over it,
-// and when the step takes its touch.
+// and when the step takes its touch. Every step but the first comes right
+// after a resume has shown step 1 again; what a step does not set itself it
+// keeps from there: the spotlight's stretch over the tab (steps 3 to 6) and
+// the panel on the right side (step 3, with the panel still aside).
 struct MainStep {
     int speech;
     Side side;
@@ -39,7 +42,7 @@ constexpr Vec2 kTabScale{0.9f, 0.5f};
 const MainStep kMainSteps[6] = {
     {11, Side::Right, kPanelHome, {57, 172}, kTabScale, 0.5f},      // the tower tab
     {12, Side::Left, kPanelAside, {250, 178}, {0.6f, 0.6f}, 1.0f},  // tower 5 on the tower page
-    {13, Side::Left, kPanelAside, {725, 55}, kTabScale, 1.0f},      // the upgrade button
+    {13, Side::Right, kPanelAside, {725, 55}, kTabScale, 1.0f},     // the upgrade button
     {14, Side::Right, kPanelHome, {174, 442}, kTabScale, 1.0f},     // the first loadout slot
     {14, Side::Right, kPanelHome, {214, 370}, kTabScale, 1.0f},     // tower 5 in its selector
     {20, Side::Left, kPanelHome, {730, 442}, kTabScale, 1.0f},      // the go button

@@ -127,7 +127,7 @@ struct CourseStep {
 const CourseStep kCourse[6] = {
     {11, false, {0, 0}, {57, 172}, {0.9f, 0.5f}, 0.5},        // the tower tab
     {12, true, {-130, -130}, {250, 178}, {0.6f, 0.6f}, 1.0},  // tower 5
-    {13, true, {-130, -130}, {725, 55}, {0.9f, 0.5f}, 1.0},   // the upgrade button
+    {13, false, {-130, -130}, {725, 55}, {0.9f, 0.5f}, 1.0},  // the upgrade button
     {14, false, {0, 0}, {174, 442}, {0.9f, 0.5f}, 1.0},       // the first loadout slot
     {14, false, {0, 0}, {214, 370}, {0.9f, 0.5f}, 1.0},       // tower 5 in the selector
     {20, true, {0, 0}, {730, 442}, {0.9f, 0.5f}, 1.0},        // the go button

@@ -389,6 +389,8 @@ TEST_F(Rules, BagItemsWithNoUseShowNoNameOrUseAndCanBeSold)
         SCOPED_TRACE(slot);
         select(kBag, slot);
         EXPECT_EQ(text(up->nameLabel), "");
+        // Without a name the price caption still follows the count.
+        expectValueLineFits();
         EXPECT_FALSE(up->useButton->isVisible());
         EXPECT_TRUE(up->sellButton->isVisible());
         EXPECT_EQ(up->pageItem(kBag, slot)->getChildByTag(0), nullptr) << "no picture";
