@@ -251,8 +251,9 @@ const std::vector<Flag>& flags()
              return *v != '\0';
          }},
         {"--seed", "N",
-         "repeatable randomness: the same input and N give the same game (the wall clock follows the frames); "
-         "with --balance: the first campaign's seed (default 1), with --soak: the soak's (0 to 1000000)",
+         "repeatable randomness: the same input and N give the same game (the wall clock follows the "
+         "frames); with --balance the first campaign's seed (default 1), with --soak the soak's (there 0 "
+         "to 1000000)",
          [](Options& o, const char* v) {
              long n = 0;
              if (!parseCount(v, n) || n > 2147483647L) return false;

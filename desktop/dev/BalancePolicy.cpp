@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "desktop/dev/Player.h"
+#include "engine/input/Touch.h"
+#include "engine/scene/Director.h"
 #include "game/state/Data.h"
 #include "game/upgrade/ItemRules.h"
 #include "game/upgrade/Upgrade.h"
@@ -56,10 +58,14 @@ BagMove bagMove(const Data& data, int slot)
     return target.locked ? BagMove::Keep : BagMove::Use;
 }
 
-// Shows the tab as a player does: a tap on it.
+// Shows the tab as a player does: a tap on it, given at once, since the
+// step's next operation works on that tab.
 void openTab(Upgrade& screen, int tab)
 {
-    if (screen.currentTab != tab) Player::tapAt(upgradelayout::tabPosition(tab));
+    if (screen.currentTab == tab) return;
+    kf::TouchDispatcher* touches = kf::Director::getInstance()->getTouchDispatcher();
+    touches->touchBegan(Player::kFinger, upgradelayout::tabPosition(tab));
+    touches->touchEnded(Player::kFinger, upgradelayout::tabPosition(tab));
 }
 
 // Selects item `row` of `tab` and presses an action of the information bar.

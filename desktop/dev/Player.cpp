@@ -1,10 +1,12 @@
 #include "desktop/dev/Player.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
 #include "desktop/dev/Autoplay.h"
 #include "desktop/dev/DevScenes.h"
+#include "engine/core/Log.h"
 #include "engine/input/Touch.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scheduler.h"
@@ -25,10 +27,6 @@ namespace dev {
 
 namespace {
 
-// Frames between two of the player's actions: long enough for a pressed
-// button's scene change or a panel's pop-in to start, short enough to keep
-// a run fast.
-constexpr int kActionGap = 6;
 // Frames between two taps on the battle story (each completes a line or
 // turns to the next).
 constexpr int kStoryGap = 12;
@@ -51,36 +49,52 @@ kf::Ref<Player> Player::start(PlayerPlan* plan)
     return player;
 }
 
+kf::Ref<Player> Player::start(std::unique_ptr<PlayerPlan> plan)
+{
+    kf::Ref<Player> player = start(plan.get());
+    player->ownPlan_ = std::move(plan);
+    return player;
+}
+
 void Player::stop()
 {
     kf::Director::getInstance()->getScheduler()->unscheduleUpdate(this);
     plan_ = nullptr;
+    ownPlan_.reset();
 }
 
 bool Player::shown(const kf::Node* node)
 {
     for (const kf::Node* n = node; n; n = n->getParent())
-        if (!n->isVisible()) return false;
+        if (!n->isVisible() || n->getScaleX() == 0 || n->getScaleY() == 0) return false;
     return node != nullptr;
 }
 
-void Player::tapAt(kf::Vec2 at)
+bool Player::settled(const kf::Node* panel)
 {
-    kf::TouchDispatcher* touches = kf::Director::getInstance()->getTouchDispatcher();
-    touches->touchBegan(kFinger, at);
-    touches->touchEnded(kFinger, at);
+    return shown(panel) && panel->getNumberOfRunningActions() == 0;
 }
 
-bool Player::tap(const kf::Node* node)
+void Player::tapAt(kf::Vec2 at, const char* what)
+{
+    touchBetweenFrames(kf::TouchPhase::Began, kFinger, at);
+    touchBetweenFrames(kf::TouchPhase::Ended, kFinger, at);
+    kf::log("autoplay: frame %lu: %s (stage %d)", kf::Director::getInstance()->getFrameCount(), what,
+            Data::getInstance()->stage);
+}
+
+bool Player::tap(const kf::Node* node, const char* what)
 {
     if (!shown(node)) return false;
-    tapAt(screenPoint(node));
+    tapAt(screenPoint(node), what);
     return true;
 }
 
 void Player::giveUp(const std::string& where, const std::string& what)
 {
-    if (stuck_.empty()) stuck_ = "stuck in " + where + ": " + what;
+    if (!stuck_.empty()) return;
+    stuck_ = "stuck in " + where + ": " + what;
+    kf::log("autoplay: %s", stuck_.c_str());
 }
 
 void Player::sceneChanged(kf::Scene* scene)
@@ -90,7 +104,7 @@ void Player::sceneChanged(kf::Scene* scene)
     pausedSeconds_ = 0;
     resultSeen_ = false;
     spun_ = false;
-    wait_ = kActionGap;
+    wait_ = plan_ ? plan_->actionGap() : 0;
     if (GameMain* game = childOf<GameMain>(scene)) {
         BattleReport::attach(scene);
         Autoplay::attach(scene);
@@ -128,7 +142,7 @@ void Player::update(float dt)
     else if (childOf<Start>(scene))
         acted = playStart(scene);
     // The splash (Logo) gives way by itself.
-    if (acted && wait_ == 0) wait_ = kActionGap;
+    if (acted && wait_ == 0) wait_ = plan_->actionGap();
 }
 
 bool Player::pausedForNothing(kf::Scene* scene, GameMain& game)
@@ -152,26 +166,27 @@ bool Player::playStart(kf::Scene* scene)
     if (!start || !dialogs) return false;
 
     if (kf::Menu* cartoon = start->cartoonMenu.get(); cartoon && cartoon->isEnabled()) {
-        tapAt({400, 240});
-        wait_ = kStoryGap;
+        tapAt({400, 240}, "the cartoon");
+        wait_ = std::max(kStoryGap, plan_->actionGap());
         return true;
     }
     if (HelpGame* lesson = start->helpGame.get(); lesson && lesson->isVisible()) {
         if (!lesson->canClick) return false;
-        tapAt({400, 84});
+        tapAt({400, 84}, "the lesson's start button");
         return true;
     }
     if (dialogs->roulettePanel) {
         kf::Menu* menu = dialogs->rouletteMenu.get();
-        if (!menu || !menu->isVisible()) return false;  // a spin is under way
+        // Hidden while a spin is under way; the panel pops in first.
+        if (!menu || !menu->isVisible() || !settled(dialogs->roulettePanel.get())) return false;
         const bool free = std::to_string(Data::getInstance()->rouletteDate) != dialogs->rouletteToday;
         kf::Node* spin = menu->getChildByTag(0);
         if (!spun_ && free && spin && plan_->spinRoulette()) {
             spun_ = true;
-            return tap(spin);
+            return tap(spin, "the roulette's start button");
         }
         for (const auto& item : menu->getChildren())
-            if (item.get() != spin) return tap(item.get());
+            if (item.get() != spin) return tap(item.get(), "the roulette's close button");
         return false;
     }
     if (dialogs->rankingPanel || dialogs->aboutPanel) return plan_->startMenuDialog(*start, *dialogs);
@@ -181,7 +196,7 @@ bool Player::playStart(kf::Scene* scene)
     if (!start->isRunning() || !button || !menu || !menu->isEnabled() || button->getOpacity() < 255)
         return false;
     if (plan_->startMenuIdle(*start, *dialogs)) return true;
-    return tap(button);
+    return tap(button, "the start button");
 }
 
 // ---- The upgrade screen -------------------------------------------------------------
@@ -193,7 +208,7 @@ bool Player::playDraw(DialogLayer& dialogs)
     if (!chests->getChildren().empty()) {
         auto* chest = dynamic_cast<kf::MenuItem*>(chests->getChildren().front().get());
         // The chest waits at the centre until it can be opened.
-        if (chest && chest->isEnabled()) tap(chest);
+        if (chest && chest->isEnabled()) tap(chest, "a chest");
         return true;
     }
     // A bought or signed-in draw ends with its close button; a victory's
@@ -202,7 +217,7 @@ bool Player::playDraw(DialogLayer& dialogs)
     kf::Node* base = panel ? panel->getChildByTag(1) : nullptr;
     kf::Node* closeMenu = base ? base->getChildByTag(0) : nullptr;
     if (closeMenu && shown(closeMenu) && !closeMenu->getChildren().empty())
-        return tap(closeMenu->getChildren().front().get());
+        return tap(closeMenu->getChildren().front().get(), "the draw's close button");
     return false;
 }
 
@@ -217,7 +232,7 @@ bool Player::playUpgrade(kf::Scene* scene)
         if (std::optional<kf::Vec2> at = lesson->touchWanted()) {
             if (++lessonFrames_ < kLessonLook) return false;
             lessonFrames_ = 0;
-            tapAt(*at);
+            tapAt(*at, "the upgrade lesson's hand");
             return true;
         }
         lessonFrames_ = 0;
@@ -225,7 +240,8 @@ bool Player::playUpgrade(kf::Scene* scene)
     if (dialogs->drawPanel) return playDraw(*dialogs);
     if (dialogs->signInPanel) {
         kf::MenuItem* claim = dialogs->signInButton.get();
-        if (claim && claim->isEnabled()) return tap(claim);
+        if (claim && claim->isEnabled() && settled(dialogs->signInPanel.get()))
+            return tap(claim, "the sign-in");
         return false;
     }
     if (kf::Node* shop = dialogs->shopPanel.get(); shop && shop->isVisible())
@@ -238,7 +254,7 @@ bool Player::playUpgrade(kf::Scene* scene)
         case VisitStep::Acted:
             return true;
         case VisitStep::GoBattle:
-            return tap(screen->goButton);
+            return tap(screen->goButton, "the go button");
         case VisitStep::StartMenu:
             kf::Director::getInstance()->getBackKeyDispatcher()->dispatch();
             return true;
@@ -255,14 +271,14 @@ bool Player::playBattle(kf::Scene* scene)
     if (!game || !dialogs) return false;
 
     if (dialogs->cartoonPanel) {
-        tapAt({400, 240});
-        wait_ = kStoryGap;
+        tapAt({400, 240}, "the battle story");
+        wait_ = std::max(kStoryGap, plan_->actionGap());
         return true;
     }
     if (dialogs->resultPanel) {
         if (dialogs->drawPanel && playDraw(*dialogs)) return true;
         kf::Menu* buttons = dialogs->resultMenu.get();
-        if (!buttons || !shown(buttons)) return false;
+        if (!buttons || !shown(buttons) || !settled(dialogs->resultPanel.get())) return false;
         // The buttons are up: the battle is over (the first victory's lesson
         // may hold them a moment and press one itself).
         if (!resultSeen_) {
@@ -276,8 +292,8 @@ bool Player::playBattle(kf::Scene* scene)
         const auto& items = buttons->getChildren();
         if (items.empty()) return false;
         if (choice_ == ResultButton::NextBattle && items.size() > 1 && shown(items[1].get()))
-            return tap(items[1].get());
-        return tap(items[0].get());
+            return tap(items[1].get(), "the next battle button");
+        return tap(items[0].get(), "the upgrade button");
     }
 
     return plan_->battleStep(*game, *dialogs);

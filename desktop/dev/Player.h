@@ -1,5 +1,6 @@
 #pragma once
-// A player for the whole game, for programs that play it for a long time
+// A player for the whole game: the real game playing itself (`--scene game
+// --autoplay`, NewPlayerPlan.cpp) and programs that play it for a long time
 // without anyone at the screen (the balance report, the soak). Once a frame
 // it looks at the running scene, whatever it is, and acts as a player would:
 //
@@ -14,12 +15,16 @@
 //    victory opened, and the result dialog's button the plan chooses.
 //
 // Buttons of the Start menu and the dialogs are pressed with touches where
-// they are on the screen; the upgrade screen is worked through its own
+// they are on the screen, given between frames as a finger's are (so that
+// `--record` writes a run down that `--input` plays again alike, and each
+// tap is logged as "autoplay: frame N: WHAT (stage S)", where a recording
+// can be cut); the upgrade screen is worked through its own
 // operations (Plan::upgradeStep). The tutorials are followed as a new player
 // follows them: the Start menu's and the upgrade screen's hand by the player,
 // the battle's lessons by the bot. What the player does not know how to pass
 // (a lesson of a tutorial it cannot follow, a scene that stops changing) it
 // reports as stuck after a while, with what it was waiting on.
+#include <memory>
 #include <string>
 
 #include "desktop/dev/BattleReport.h"
@@ -74,6 +79,10 @@ public:
     virtual ResultButton battleOver(const BattleSummary& summary) = 0;
     // The plan has what it wanted: the player stops acting.
     virtual bool finished() const = 0;
+    // Frames the player lets pass after each of its actions: enough for a
+    // pressed button's scene change or a panel's pop-in to start; more to
+    // let someone watch.
+    virtual int actionGap() const { return 6; }
 };
 
 class Player : public kf::Node {
@@ -82,6 +91,8 @@ public:
     // acting from the next frame on. Keep the returned reference while it
     // plays; stop() before the director is reset.
     static kf::Ref<Player> start(PlayerPlan* plan);
+    // The same with a plan the player owns: it lives as long as the player.
+    static kf::Ref<Player> start(std::unique_ptr<PlayerPlan> plan);
     void stop();
     void update(float dt) override;
 
@@ -93,13 +104,18 @@ public:
 
     // The player's finger (the bot's is Autoplay::kFinger, the mouse 0).
     static constexpr int kFinger = 8;
-    // A tap at a point of the window.
-    static void tapAt(kf::Vec2 at);
+    // A tap at a point of the window, given after this frame's timers (as a
+    // finger's comes between frames); `what` it is on goes into the log.
+    static void tapAt(kf::Vec2 at, const char* what);
     // A tap on the middle of a node as it shows on the screen; false (no tap)
     // when it or one of its parents is hidden.
-    static bool tap(const kf::Node* node);
-    // The node and every parent visible.
+    static bool tap(const kf::Node* node, const char* what);
+    // The node and every parent visible (and not scaled to nothing, as a
+    // dialog is in the frame it opens).
     static bool shown(const kf::Node* node);
+    // A dialog panel shown and done popping in: its buttons are where they
+    // stay, where a player taps them.
+    static bool settled(const kf::Node* panel);
 
     // Longest a scene may go on before the player gives up, in simulated
     // seconds: a battle (spawn phase, the clearing, the hero's events and
@@ -125,6 +141,7 @@ private:
     static bool pausedForNothing(kf::Scene* scene, GameMain& game);
 
     PlayerPlan* plan_ = nullptr;
+    std::unique_ptr<PlayerPlan> ownPlan_;
     kf::Scene* scene_ = nullptr;  // compared only, never followed
     double sceneSeconds_ = 0;
     double pausedSeconds_ = 0;

@@ -136,10 +136,10 @@ public:
         if (rankingDue_) {
             rankingDue_ = false;
             waited_ = 0;
-            return Player::tap(start.rankingButton.get());
+            return Player::tap(start.rankingButton.get(), "the ranking button");
         }
         aboutDue_ = false;
-        return Player::tap(start.aboutButton.get());
+        return Player::tap(start.aboutButton.get(), "the about button");
     }
 
     bool startMenuDialog(Start&, DialogLayer& dialogs) override
@@ -148,11 +148,11 @@ public:
             // The list first (the stand-in answers at once), then the close button.
             if (dialogs.rankCount == 0 && ++waited_ < 300) return false;
             tally_.rankings += 1;
-            return Player::tap(menuItem(ranking, 0));
+            return Player::tap(menuItem(ranking, 0), "the ranking's close button");
         }
         if (kf::Node* about = dialogs.aboutPanel.get()) {
             tally_.abouts += 1;
-            return Player::tap(menuItem(about, 0));
+            return Player::tap(menuItem(about, 0), "the about box's close button");
         }
         return false;
     }
@@ -217,18 +217,18 @@ public:
                 kf::Node* cell = shop->getChildByTag(10);
                 kf::Node* cellMenu = cell ? cell->getChildByTag(13) : nullptr;
                 tally_.shopCoins += 1;
-                return Player::tap(cellMenu ? cellMenu->getChildByTag(10) : nullptr);
+                return Player::tap(cellMenu ? cellMenu->getChildByTag(10) : nullptr, "a coin pack");
             }
             case 1:  // the chests' tab
-                return Player::tap(menu->getChildByTag(12));
+                return Player::tap(menu->getChildByTag(12), "the shop's chests tab");
             case 2: {  // one chest: the draw opens (the player opens it and closes it)
                 kf::Node* offer = shop->getChildByTag(100);
                 kf::Node* offerMenu = offer ? offer->getChildByTag(20) : nullptr;
                 tally_.shopChests += 1;
-                return Player::tap(offerMenu ? offerMenu->getChildByTag(10) : nullptr);
+                return Player::tap(offerMenu ? offerMenu->getChildByTag(10) : nullptr, "a chest offer");
             }
             default:  // close
-                return Player::tap(menu->getChildByTag(20));
+                return Player::tap(menu->getChildByTag(20), "the shop's close button");
         }
     }
 
@@ -251,7 +251,7 @@ public:
             // Continue most times; now and then leave for the Start menu or
             // the upgrade screen, which ends the battle.
             const int pick = started_ % 50 == 13 ? 0 : started_ % 50 == 23 ? 1 : 2;
-            if (!Player::tap(menuItem(pause, size_t(pick)))) return false;
+            if (!Player::tap(menuItem(pause, size_t(pick)), "a pause dialog button")) return false;
             (pick == 0 ? tally_.pauseHome : pick == 1 ? tally_.pauseUp : tally_.pauseContinue) += 1;
             if (pick != 2) battleLeft();
             return true;
@@ -262,7 +262,9 @@ public:
             kf::Node* ok = buttons ? buttons->getChildByTag(1) : nullptr;
             // Without the crystals only cancel is left.
             const bool paid = pay && ok && ok->isVisible();
-            if (!Player::tap(buttons ? buttons->getChildByTag(paid ? 1 : 0) : nullptr)) return false;
+            if (!Player::tap(buttons ? buttons->getChildByTag(paid ? 1 : 0) : nullptr,
+                             "a hero prompt button"))
+                return false;
             (paid ? tally_.promptPaid : tally_.promptCancelled) += 1;
             return true;
         }
@@ -270,11 +272,11 @@ public:
             return false;
         if (pauseDue_ && seconds >= 8) {
             pauseDue_ = false;
-            return Player::tap(game.hudMenu->getChildByTag(GameMain::kPauseTag));
+            return Player::tap(game.hudMenu->getChildByTag(GameMain::kPauseTag), "the pause button");
         }
         if (promptDue_ && seconds >= 4 && game.qteValue < 1 && !game.qteRunning) {
             promptDue_ = false;
-            return Player::tap(game.qteButton);
+            return Player::tap(game.qteButton, "the hero button");
         }
         return false;
     }

@@ -1,7 +1,8 @@
 # The balance report and the soak (desktop/dev/Balance.h, Soak.h) run by the
 # program itself: short reports, checked and repeated; 50 battles of the soak, which checks memory, the save and the
 # report queue itself (and runs under the sanitizers in `make test`); the
-# report's wrong options refused with exit code 2.
+# report's and the soak's wrong options (a seed past the days they count)
+# refused with exit code 2.
 if(TARGET keepfire)
   # From a fresh save through the real start, the lessons of the first
   # battles and the upgrade screen's course; and from a finished tutorial's
@@ -31,13 +32,14 @@ if(TARGET keepfire)
     TIMEOUT 900)
 
   foreach(args "--balance" "--balance;--out;x;--policy;greedy" "--balance;--stages;9-3;--out;x"
-               "--balance;--campaigns;0;--out;x" "--soak;0")
+               "--balance;--campaigns;0;--out;x" "--soak;0" "--balance;--seed;1000001;--out;x"
+               "--soak;5;--seed;2147483647")
     string(REPLACE ";" "_" name "${args}")
     string(REGEX REPLACE "[^A-Za-z0-9_]" "" name "${name}")
     add_test(NAME keepfire_balance_wrong_option_exits_2_${name}
              COMMAND sh -c "\"$0\" \"$@\" 2>&1; echo \"exit code $?\"" $<TARGET_FILE:keepfire> ${args})
     set_tests_properties(keepfire_balance_wrong_option_exits_2_${name} PROPERTIES
       ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
-      PASS_REGULAR_EXPRESSION "keepfire: (bad value|--balance needs --out|unknown policy).*exit code 2\n")
+      PASS_REGULAR_EXPRESSION "keepfire: (bad value|--balance needs --out|unknown policy|--seed with --balance or --soak).*exit code 2\n")
   endforeach()
 endif()
