@@ -5,17 +5,20 @@
 #   make service  run the game service alone (SERVICE_ARGS for its options)
 #   make package  the Debian package (Release) in build/release
 #   make test   build with ASan+UBSan and run every test
+#   make soak   1,000 battles in a row in one process of the ASan+UBSan build
+#               (SOAK_BATTLES to change the count), checked for leaks and memory
 #   make bench  run the benchmarks (Release)
 #   make fuzz   build the fuzz targets (clang) and run each for FUZZ_SECONDS
 #               (60 s), starting from its seeds in tests/fuzz/corpus/<name>
 #               (read only; what a run adds goes to build/fuzz/corpus/<name>)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+SOAK_BATTLES ?= 1000
 RELEASE := build/release
 ASAN := build/asan
 FUZZDIR := build/fuzz
 
-.PHONY: all deps build run service package test bench fuzz format clean
+.PHONY: all deps build run service package test soak bench fuzz format clean
 
 all: build
 
@@ -45,6 +48,16 @@ test: deps
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ctest --output-on-failure --timeout 300 -j $(JOBS)
+
+soak: deps
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DKF_SANITIZE=ON -DKF_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
+	cmake --build $(ASAN) -j $(JOBS) --target keepfire
+	@# The sanitizer keeps freed memory in a quarantine (256 MiB by default) and
+	@# never returns its pages: a smaller one lets the resident figure show the
+	@# game's memory rather than the sanitizer's.
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16 \
+		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+		desktop/keepfire --soak $(SOAK_BATTLES) --data-dir soak
 
 bench: build
 	@set -e; for b in $(RELEASE)/tests/bench_*; do \

@@ -25,9 +25,11 @@
 #include "desktop/InputScript.h"
 #include "desktop/InstalledFiles.h"
 #include "desktop/Settings.h"
+#include "desktop/dev/Balance.h"
 #include "desktop/dev/BattleReport.h"
 #include "desktop/dev/DevScenes.h"
 #include "desktop/dev/Grant.h"
+#include "desktop/dev/Soak.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/input/Touch.h"
@@ -51,6 +53,8 @@ constexpr int kDesignHeight = 480;
 // launches (the splash, then where the scene flow leads) and hears of the
 // window going to the background.
 constexpr const char* kGameScene = "game";
+// The highest --seed a balance report or a soak takes.
+constexpr long kMaxRunSeed = 1000000;
 
 struct Options {
     bool headless = false;
@@ -247,7 +251,9 @@ const std::vector<Flag>& flags()
              return *v != '\0';
          }},
         {"--seed", "N",
-         "repeatable randomness: the same input and N give the same game (the wall clock follows the frames)",
+         "repeatable randomness: the same input and N give the same game (the wall clock follows the "
+         "frames); with --balance the first campaign's seed (default 1), with --soak the soak's (there 0 "
+         "to 1000000)",
          [](Options& o, const char* v) {
              long n = 0;
              if (!parseCount(v, n) || n > 2147483647L) return false;
@@ -263,6 +269,46 @@ const std::vector<Flag>& flags()
          [](Options& o, const char* v) { return parsePercent(v, o.musicVolume); }},
         {"--effects-volume", "N", "sound effects volume, 0 to 100, as --music-volume",
          [](Options& o, const char* v) { return parsePercent(v, o.effectsVolume); }},
+        {"--balance", nullptr,
+         "play the campaign headless with the bot and an upgrade policy and report each stage: a table, "
+         "DIR/balance.csv and DIR/balance.png (development; needs --out DIR)",
+         [](Options&, const char*) { return dev::balanceOptions().run = true; }},
+        {"--stages", "A-B", "with --balance: the stages to report (default 1-60)",
+         [](Options&, const char* v) {
+             return dev::parseStageRange(v, dev::balanceOptions().firstStage,
+                                         dev::balanceOptions().lastStage);
+         }},
+        {"--policy", "NAME", "with --balance: the upgrade policy, default or none (default: default)",
+         [](Options&, const char* v) {
+             dev::balanceOptions().policy = v;
+             return *v != '\0';
+         }},
+        {"--campaigns", "N", "with --balance: campaigns side by side, seeds S to S+N-1 (1 to 64, default 4)",
+         [](Options&, const char* v) {
+             long n = 0;
+             if (!parseCount(v, n) || n < 1 || n > 64) return false;
+             dev::balanceOptions().campaigns = int(n);
+             return true;
+         }},
+        {"--from-save", "FILE", "with --balance: start from a copy of this save record, not a fresh one",
+         [](Options&, const char* v) {
+             dev::balanceOptions().fromSave = v;
+             return *v != '\0';
+         }},
+        {"--out", "DIR", "with --balance: where the campaigns' saves, logs, CSV and plot go",
+         [](Options&, const char* v) {
+             dev::balanceOptions().out = v;
+             return *v != '\0';
+         }},
+        {"--soak", "N",
+         "play N battles in a row headless (stages 1-100, every hero and dialog) and check memory, the "
+         "save and the report queue at the end (development)",
+         [](Options&, const char* v) {
+             long n = 0;
+             if (!parseCount(v, n) || n < 1 || n > 1000000) return false;
+             dev::soakOptions().battles = int(n);
+             return true;
+         }},
         {"--check-config", "FILE", "check a configuration file the way the game reads it, then exit",
          [](Options& o, const char* v) {
              o.checkConfig = v;
@@ -329,6 +375,23 @@ std::vector<std::string> splitPath(const std::string& s)
         start = c + 1;
     }
     return out;
+}
+
+// What the balance report and the soak need of this program to run the game
+// headless in their own processes: the asset path and the platform.
+dev::HeadlessHost headlessHost(const Options& o)
+{
+    dev::HeadlessHost host;
+    host.assets = splitPath(o.assets.empty() ? std::string(KF_DEFAULT_ASSET_DIRS) : o.assets);
+    host.platform = [nick = o.nickName](const std::string& dataDir) -> std::unique_ptr<Platform> {
+        DesktopPlatform::Options platform;
+        platform.dataDir = dataDir;
+        platform.nickName = nick;
+        platform.headless = true;
+        platform.autoplay = true;
+        return std::make_unique<DesktopPlatform>(std::move(platform));
+    };
+    return host;
 }
 
 // The window, its renderer and the mapping of mouse, keys and the input
@@ -803,6 +866,16 @@ int main(int argc, char** argv)
     if (!dev::devOptions().report.empty() && options.scene != "battle") {
         std::fprintf(stderr, "keepfire: option '--report' needs --scene battle\n");
         return 2;
+    }
+    if (dev::balanceOptions().run || dev::soakOptions().battles > 0) {
+        // Their seeds name days of play from a fixed morning on.
+        if (options.seed && *options.seed > kMaxRunSeed) {
+            std::fprintf(stderr, "keepfire: --seed with --balance or --soak: 0 to %ld\n", kMaxRunSeed);
+            return 2;
+        }
+        if (options.seed) dev::balanceOptions().seed = dev::soakOptions().seed = *options.seed;
+        if (dev::balanceOptions().run) return dev::runBalance(headlessHost(options));
+        return dev::runSoak(headlessHost(options), options.dataDir);
     }
     if (!options.checkConfig.empty()) {
         int rc = runConfigCheck(options.checkConfig, std::cout);

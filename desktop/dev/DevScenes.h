@@ -41,10 +41,11 @@ const std::vector<DevScene>& devScenes();
 void registerDevScenes();
 
 // The real game playing itself (--scene game --autoplay): from the next
-// frame on, a new player's touches wherever the game leads (the cartoon,
-// the lessons, every battle fought by the bot, the dialogs, the upgrade
-// course, the roulette and the ranking; GameAutoplay.cpp). Runs while the
-// caller keeps the returned node; release it before the director is reset.
+// frame on, the whole-game Player with a new player's plan, touching
+// wherever the game leads (the cartoon, the lessons, every battle fought by
+// the bot, the dialogs, the upgrade course, the roulette and the ranking;
+// NewPlayerPlan.cpp). Runs while the caller keeps the returned node;
+// release it before the director is reset.
 kf::Ref<kf::Node> autoplayGameStart();
 // A touch as a finger gives it: after the frame's actions and timers, where
 // a touch from the platform (or an --input script) comes between frames, so

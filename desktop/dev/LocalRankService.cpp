@@ -14,6 +14,7 @@ struct LocalRankService::Impl {
     std::thread thread;
     std::atomic<bool> ended{false};
     int port = 0;
+    std::atomic<long> reports{0};
 };
 
 std::unique_ptr<LocalRankService> LocalRankService::start(std::string body)
@@ -22,11 +23,18 @@ std::unique_ptr<LocalRankService> LocalRankService::start(std::string body)
     impl->server.Get("/rank.ashx", [body = std::move(body)](const httplib::Request&, httplib::Response& res) {
         res.set_content(body, "text/plain");
     });
+    Impl* raw = impl.get();
+    impl->server.Get("/info.ashx", [raw](const httplib::Request& req, httplib::Response& res) {
+        const std::string batch = req.get_param_value("i");
+        long entries = batch.empty() ? 0 : 1;
+        for (char c : batch) entries += c == '|';
+        raw->reports += entries;
+        res.set_content("ok", "text/plain");
+    });
     // One request per connection: stopping never waits for an idle client.
     impl->server.set_keep_alive_max_count(1);
     impl->port = impl->server.bind_to_any_port("127.0.0.1");
     if (impl->port <= 0) return nullptr;
-    Impl* raw = impl.get();
     impl->thread = std::thread([raw] {
         raw->server.listen_after_bind();
         raw->ended = true;
@@ -52,6 +60,11 @@ LocalRankService::~LocalRankService()
 std::string LocalRankService::url() const
 {
     return "http://127.0.0.1:" + std::to_string(impl_->port) + "/";
+}
+
+long LocalRankService::reportsReceived() const
+{
+    return impl_->reports.load();
 }
 
 std::string LocalRankService::sampleAnswer()

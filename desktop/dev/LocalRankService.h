@@ -1,8 +1,10 @@
 #pragma once
-// A stand-in for the game service's ranking, so that the ranking scene shows
-// a list without a network: an HTTP server on 127.0.0.1 (on a free port)
-// that answers "rank.ashx" with a fixed body. It runs on a thread of its own
-// from start() until it is destroyed, and touches nothing of the game.
+// A stand-in for the game service, so that the ranking scene shows a list and
+// long headless runs deliver their reports without a network: an HTTP server
+// on 127.0.0.1 (on a free port) that answers "rank.ashx" with a fixed body
+// and "info.ashx" with "ok", counting the report entries it took. It runs on
+// a thread of its own from start() until it is destroyed, and touches
+// nothing of the game.
 #include <memory>
 #include <string>
 
@@ -18,6 +20,9 @@ public:
 
     // The service's address for httpHelper::setServiceUrl ("http://127.0.0.1:<port>/").
     std::string url() const;
+    // Report entries taken by "info.ashx" so far (the "|"-separated parts of
+    // its "i" values). Any thread.
+    long reportsReceived() const;
 
     // 25 rows as the game service sends them: the top 20 (stages 96 down to
     // 38), then five reference rows below them (stages 30 down to 2).

@@ -4,7 +4,7 @@
 // roulette spin that saves keeps it), so the roulette opens by itself unless
 // the save signed in today.
 // (The real game playing itself, `--scene game --autoplay`, is in
-// GameAutoplay.cpp.)
+// NewPlayerPlan.cpp.)
 #include "desktop/dev/DevScenes.h"
 #include "game/app/Start.h"
 #include "game/state/Data.h"

@@ -166,8 +166,7 @@ Item item(const Data& data, int tab, int row)
     it.description = (*r)[static_cast<size_t>(f.description)];
     it.level = level(data, tab, row);
     it.highest = field(*r, static_cast<size_t>(f.highest));
-    it.price = field(*r, static_cast<size_t>(f.priceBase)) +
-               it.level * field(*r, static_cast<size_t>(f.priceBase + 1));
+    it.price = priceOfLevel(data, tab, row, it.level);
     it.currency = f.currency < 0 ? f.fixed : currencyOf(field(*r, static_cast<size_t>(f.currency)));
     if (f.unit >= 0) it.unit = (*r)[static_cast<size_t>(f.unit)];
     if (f.extraLine >= 0) it.extraLine = (*r)[static_cast<size_t>(f.extraLine)];
@@ -179,6 +178,15 @@ Item item(const Data& data, int tab, int row)
             if (level(data, tab, a) < l) it.locked = true;
     }
     return it;
+}
+
+int priceOfLevel(const Data& data, int tab, int row, int from)
+{
+    const ConfigRow* r = tab >= kAttributes && tab <= kTowers ? rowOf(data, tab, row) : nullptr;
+    if (!r) return 0;
+    const Fields& f = kFields[tab];
+    return field(*r, static_cast<size_t>(f.priceBase)) +
+           from * field(*r, static_cast<size_t>(f.priceBase + 1));
 }
 
 bool atHighest(const Item& item)

@@ -68,6 +68,9 @@ struct Item {
     std::string extraLine;  // spells: the line shown in place of values
 };
 Item item(const Data& data, int tab, int row);
+// The price of the level that follows level `from` (tabs 0 to 3), in the
+// item's currency; 0 for a missing item.
+int priceOfLevel(const Data& data, int tab, int row, int from);
 bool atHighest(const Item& item);
 // The player has at least the price (compared in floating point, from the
 // same fields); an unknown currency is never affordable.

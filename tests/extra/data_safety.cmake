@@ -13,7 +13,7 @@ if(TARGET keepfire)
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
     PASS_REGULAR_EXPRESSION "keepfire: another Keepfire is running on the data directory [^\n]*/second/: close it before starting another one.\nexit code 1\n")
   add_test(NAME keepfire_refuses_a_configuration_the_checker_rejects
-           COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && sed 's/4,Bone Knight,35,2,10,15,110,15/4,Bone Knight,35,2,10,15,lots,15/' \"$2\" > \"$1/globalconfig.qel\" && \"$0\" --headless --frames 1 --assets \"$1\" --data-dir \"$1/data\" 2>&1; echo \"exit code $?\""
+           COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && sed -E 's/^(4,Bone Knight,([^,]*,){4})[^,]*/\\1lots/' \"$2\" > \"$1/globalconfig.qel\" && \"$0\" --headless --frames 1 --assets \"$1\" --data-dir \"$1/data\" 2>&1; echo \"exit code $?\""
                    $<TARGET_FILE:keepfire> ${kf_safety_dir}/config ${CMAKE_SOURCE_DIR}/assets/globalconfig.qel)
   set_tests_properties(keepfire_refuses_a_configuration_the_checker_rejects PROPERTIES
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"

@@ -72,6 +72,19 @@ if(TARGET keepfire)
   set_tests_properties(keepfire_headless_new_player_start PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
     PASS_REGULAR_EXPRESSION "the mode is 5, the id is 1, message 1,flag 0.*record: [^\n]*,1970,1,"
     FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error|could not be built")
+  # A returning player's next day playing itself: the roulette the Start menu
+  # opens by itself is spun (once: the record keeps the day, no free spin
+  # left, the prize in the bag), the ranking opened (no service: the request
+  # fails and closes it), then the start button; the record is checked after
+  # the spin's save.
+  add_test(NAME keepfire_headless_returning_player_spins_the_roulette
+           COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && cp \"$2\" \"$1/rec.qel\" && \"$0\" --headless --autoplay --seed 22 --clock 20250311100000 --service http://127.0.0.1:9/ --frames 1000 --data-dir \"$1\" 2>&1 && echo \"record: $(cat \"$1/rec.qel\")\""
+                   $<TARGET_FILE:keepfire> ${CMAKE_BINARY_DIR}/returning-player-test-data
+                   ${CMAKE_SOURCE_DIR}/tests/fixtures/balance/tutorial-done.qel)
+  set_tests_properties(keepfire_headless_returning_player_spins_the_roulette PROPERTIES
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
+    PASS_REGULAR_EXPRESSION "the roulette's start button \\(stage 5\\)\n[^\n]*the roulette's close button[^\n]*\n.*the ranking button.*the start button.*record: [^\n]*,1,0,20250311,0.[0-9]"
+    FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error")
   # --clock sets the wall clock: the battle's start event is logged at that
   # local time (TZ fixed so the test does not depend on the machine's zone).
   add_test(NAME keepfire_headless_clock_flag

@@ -45,8 +45,13 @@ protected:
 
 TEST_F(LaunchConfig, OnlyAConfigurationTheCheckerAcceptsStartsTheGame)
 {
+    // The shipped file with the bone knight's hit points (field 6) made a
+    // word, whatever the balancing gives them.
     std::string broken = shipped_;
-    broken.replace(broken.find("4,Bone Knight,35,2,10,15,110,15"), 31, "4,Bone Knight,35,2,10,15,lots,15");
+    size_t field = broken.find("4,Bone Knight,");
+    ASSERT_NE(field, std::string::npos);
+    for (int f = 0; f < 6; ++f) field = broken.find(',', field) + 1;
+    broken.replace(field, broken.find(',', field) - field, "lots");
     struct Case {
         const char* what;
         std::string text;  // empty: no file

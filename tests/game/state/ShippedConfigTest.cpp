@@ -52,6 +52,37 @@ protected:
         if (p != std::string::npos) s.replace(p, from.size(), to);
         return s;
     }
+    // The whole row of a table in `shipped` that starts with `prefix` (up to
+    // its "|" or ";"), so that cases keep working whatever values the
+    // balancing gives the row.
+    std::string row(const std::string& prefix) const
+    {
+        size_t p = shipped.find(prefix);
+        EXPECT_NE(p, std::string::npos) << prefix;
+        if (p == std::string::npos) return prefix;
+        return shipped.substr(p, shipped.find_first_of("|;", p) - p);
+    }
+    // Its first `n` fields.
+    std::string rowFields(const std::string& prefix, size_t n) const
+    {
+        std::string r = row(prefix);
+        size_t end = 0;
+        for (size_t f = 0; f < n && end != std::string::npos; ++f) end = r.find(',', end + (f > 0 ? 1 : 0));
+        return end == std::string::npos ? r : r.substr(0, end);
+    }
+    // That row with field `field` replaced by `value`.
+    std::string rowWithField(const std::string& prefix, size_t field, const std::string& value) const
+    {
+        std::string r = row(prefix);
+        size_t start = 0;
+        for (size_t f = 0; f < field && start != std::string::npos; ++f) {
+            start = r.find(',', start);
+            if (start != std::string::npos) ++start;
+        }
+        EXPECT_NE(start, std::string::npos) << prefix;
+        if (start == std::string::npos) return r;
+        return r.substr(0, start) + value + r.substr(std::min(r.size(), r.find(',', start)));
+    }
     std::string shipped, out;
 };
 
@@ -70,12 +101,11 @@ TEST_F(ShippedConfig, CheckerReportsWhatTheGameCannotRead)
         const char* problem;
     };
     const Case cases[] = {
-        {with("3,Fire Drake,30,3,80,30,260,25", "3,Fire Drake,30,3,80"),
+        {with(row("3,Fire Drake,"), rowFields("3,Fire Drake,", 5)),
          "section 0 (monsterTable) row 3 has 5 fields, the game reads 8"},
-        {with("4,Bone Knight,35,2,10,15,110,15", "4,Bone Knight,35,2,10,15,lots,15"),
+        {with(row("4,Bone Knight,"), rowWithField("4,Bone Knight,", 6, "lots")),
          "section 0 (monsterTable) row 4 field 6 \"lots\" is not a number"},
-        {with("0,Apprentice Orb,2,300,250,1,5,1,A bolt that jumps between monsters,0-1",
-              "0,Apprentice Orb,2,300,250,1,5,1,A bolt that jumps between monsters,x-1"),
+        {with(row("0,Apprentice Orb,"), rowWithField("0,Apprentice Orb,", 9, "x-1")),
          "section 5 (towerTable) row 0 field 9 \"x-1\" is not an index-amount pair"},
         {with("Pick this tower.", "Pick this|tower."), "section 9 (messages) entry 12 holds a separator"},
         {with("itself.,\nTap to continue;", "itself.;"),
@@ -115,7 +145,7 @@ TEST_F(ShippedConfig, StartupRefusesWhatTheCheckerRejects)
     const Case cases[] = {
         {shipped.substr(0, shipped.find(";\n#10 not read")),
          "globalconfig.qel has 10 sections, the game needs 19"},
-        {with("4,Bone Knight,35,2,10,15,110,15", "4,Bone Knight,35,2,10,15,lots,15"),
+        {with(row("4,Bone Knight,"), rowWithField("4,Bone Knight,", 6, "lots")),
          "section 0 (monsterTable) row 4 field 6 \"lots\" is not a number"},
         {with("itself.,\nTap to continue;", "itself.;"),
          "section 9 (messages) has 38 entries, the game reads 39"},

@@ -1,0 +1,53 @@
+# A short balance report: two campaigns of stages FIRST to LAST from the save
+# SAVE, run twice with the same seed. Each run must play every stage (exit
+# code 0, or 3 when a target is missed), print a progress line per stage and
+# the table, and write a CSV of one row per campaign and stage and a PNG;
+# the second run must repeat the first one's figures exactly (the seed sets
+# every draw). Run with
+#   cmake -DKEEPFIRE=... -DDIR=... -DSAVE=... -DFIRST=... -DLAST=... -P check_balance.cmake
+file(REMOVE_RECURSE "${DIR}")
+math(EXPR stages "${LAST} - ${FIRST} + 1")
+math(EXPR rows "2 * ${stages}")
+foreach(run 1 2)
+  set(out_dir "${DIR}/run${run}")
+  set(args --balance --stages ${FIRST}-${LAST} --campaigns 2 --seed 7 --out "${out_dir}")
+  if(SAVE)
+    list(APPEND args --from-save "${SAVE}")
+  endif()
+  execute_process(COMMAND "${KEEPFIRE}" ${args} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  message("${out}${err}")
+  if(NOT (rc EQUAL 0 OR rc EQUAL 3))
+    message(FATAL_ERROR "run ${run}: keepfire --balance exited with ${rc}")
+  endif()
+  foreach(expected "\\[1\\] stage ${FIRST}: won at try" "\\[2\\] stage ${LAST}: won at try" "stage tries result"
+                   "targets: " "wall time: ")
+    if(NOT out MATCHES "${expected}")
+      message(FATAL_ERROR "run ${run}: no '${expected}' in the output")
+    endif()
+  endforeach()
+  file(STRINGS "${out_dir}/balance.csv" lines)
+  list(LENGTH lines count)
+  math(EXPR want "${rows} + 1")
+  if(NOT count EQUAL want)
+    message(FATAL_ERROR "run ${run}: ${count} CSV lines, ${want} expected")
+  endif()
+  list(GET lines 0 header)
+  if(NOT header MATCHES "^campaign,seed,stage,tries,result,seconds,hp_left_pct,")
+    message(FATAL_ERROR "run ${run}: CSV header '${header}'")
+  endif()
+  # The figures without the machine's seconds (the last field).
+  set(figures "")
+  foreach(line ${lines})
+    string(REGEX REPLACE ",[0-9.]+$" "" line "${line}")
+    string(APPEND figures "${line}\n")
+  endforeach()
+  set(figures${run} "${figures}")
+  file(READ "${out_dir}/balance.png" magic LIMIT 8 HEX)
+  if(NOT magic STREQUAL "89504e470d0a1a0a")
+    message(FATAL_ERROR "run ${run}: balance.png is not a PNG (${magic})")
+  endif()
+endforeach()
+if(NOT figures1 STREQUAL figures2)
+  message(FATAL_ERROR "the same seed gave other figures:\n${figures1}\n---\n${figures2}")
+endif()
+message("balance: ${rows} rows, repeated exactly")
