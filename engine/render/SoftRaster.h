@@ -16,6 +16,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace kf::raster {
 
@@ -50,5 +51,44 @@ bool setPath(Path path);
 // positions are in target pixels and texture coordinates normalised.
 void drawTriangles(const Target& target, const Source* source, const SDL_Vertex* vertices, const int* indices,
                    int indexCount);
+
+// Threads that draw a recorded frame's bands (Frame::finish), the calling
+// thread included: 1 draws on the caller alone. Every count gives the same
+// pixels. The default is half the processor's cores, at most 4.
+int defaultThreads();
+int threads();
+void setThreads(int count);
+
+// A frame's drawing recorded in order and done at once, a band of rows at a
+// time: every triangle (and fill) touching a band is drawn into it before the
+// next band starts, so the few rows being drawn stay in the processor's
+// cache instead of the whole target (800 x 480 is 1.5 MB) going back and
+// forth to memory for each layer of pictures. Each pixel gets the same
+// drawing in the same order as drawTriangles call after call would give.
+// Sources must stay as they are until finish().
+class Frame {
+public:
+    Frame();
+    ~Frame();
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+
+    // Starts recording for `target` (its clip is not used); drops anything
+    // not drawn.
+    void begin(const Target& target);
+    // Every pixel of the target set to `pixel`, in drawing order.
+    void fill(uint32_t pixel);
+    // As drawTriangles with the target's clip `clip`.
+    void add(const SDL_Rect& clip, const Source* source, const SDL_Vertex* vertices, const int* indices,
+             int indexCount);
+    // Draws what was recorded into the target and forgets it.
+    void finish();
+    bool empty() const;
+
+private:
+    struct Impl;
+    static void drawBand(const void* impl, int band);
+    std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace kf::raster

@@ -60,10 +60,10 @@ constexpr double kMaxBattleSeconds = 150;
 // first battles still raise the allocator's high-water mark.
 constexpr long kWarmUpBattles = 40;
 
-double threadCpuSeconds()
+double cpuSeconds(clockid_t clock)
 {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
@@ -106,6 +106,8 @@ void loadGameOnce(bool cold = false)
                             : p == "sse2" ? kf::raster::Path::Sse2
                                           : kf::raster::Path::Avx2);
     }
+    // KF_RASTER_THREADS=N draws each frame's bands on N threads.
+    if (const char* threads = std::getenv("KF_RASTER_THREADS")) kf::raster::setThreads(std::atoi(threads));
     kf::setLogSink([](const std::string&) {});
     auto* files = kf::FileUtils::getInstance();
     files->setSearchPaths({KF_GENERATED_ASSETS, KF_SOURCE_ASSETS});
@@ -225,15 +227,17 @@ void runBattles(benchmark::State& state, kf::Renderer* renderer, bool holdCastle
 {
     loadGameOnce();
     const int stage = int(state.range(0));
-    double simulated = 0, wall = 0, cpu = 0;
+    double simulated = 0, wall = 0, cpu = 0, processCpu = 0;
     long battles = 0, spawned = 0, stageMonsters = 0;
     long rssAfterWarmUp = 0, rssLast = 0, heapAfterWarmUp = 0, heapLast = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = threadCpuSeconds();
+        const double cpuStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         BattleResult r = playBattle(stage, 1000 + battles, renderer, holdCastle);
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        cpu += threadCpuSeconds() - cpuStart;
+        cpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+        processCpu += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
         if (holdCastle && r.castleFell) {
             state.SkipWithError("the held castle fell");
             return;
@@ -254,6 +258,12 @@ void runBattles(benchmark::State& state, kf::Renderer* renderer, bool holdCastle
     }
     state.counters["sim_per_wall"] = wall > 0 ? simulated / wall : 0;
     state.counters["sim_per_cpu"] = cpu > 0 ? simulated / cpu : 0;
+    if (renderer) {
+        // Drawn: all the processor time the frames took, the drawing threads'
+        // included, and how many drew.
+        state.counters["sim_per_process_cpu"] = processCpu > 0 ? simulated / processCpu : 0;
+        state.counters["draw_threads"] = kf::raster::threads();
+    }
     state.counters["battle_s"] = battles ? simulated / double(battles) : 0;
     state.counters["battles"] = double(battles);
     if (holdCastle && battles) {
