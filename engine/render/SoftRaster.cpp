@@ -796,30 +796,50 @@ struct Frame::Impl {
     std::unique_ptr<BandWorkers> workers;
     const RowCode* code = nullptr;
 
-    void band(const RowCode& code, int y0, int y1) const
+    // What each band draws, in order: triangle numbers, or a fill's
+    // number with kFillBit.
+    static constexpr uint32_t kFillBit = 0x80000000u;
+    std::vector<std::vector<uint32_t>> bands;
+
+    void sortIntoBands(int count)
     {
+        if (int(bands.size()) < count) bands.resize(size_t(count));
+        for (auto& b : bands) b.clear();
         size_t f = 0;
         auto fillsUpTo = [&](size_t k) {
             for (; f < fills.size() && fills[f].before <= k; ++f)
-                for (int y = y0; y < y1; ++y) {
-                    uint32_t* row = target.pixels + size_t(y) * size_t(target.pitch);
-                    std::fill(row, row + target.width, fills[f].pixel);
-                }
+                for (int b = 0; b < count; ++b) bands[size_t(b)].push_back(uint32_t(f) | kFillBit);
         };
         for (size_t k = 0; k < triangles.size(); ++k) {
             fillsUpTo(k);
             const Prepared& t = triangles[k];
-            if (t.yStart < y1 && t.yEnd > y0) drawRows(code, target, t, y0, y1);
+            for (int b = t.yStart / kBandRows, last = (t.yEnd - 1) / kBandRows; b <= last; ++b)
+                bands[size_t(b)].push_back(uint32_t(k));
         }
         fillsUpTo(triangles.size());
+    }
+
+    void band(const RowCode& code, int index) const
+    {
+        const int y0 = index * kBandRows, y1 = std::min(target.height, y0 + kBandRows);
+        for (const uint32_t k : bands[size_t(index)]) {
+            if (k & kFillBit) {
+                const uint32_t pixel = fills[k & ~kFillBit].pixel;
+                for (int y = y0; y < y1; ++y) {
+                    uint32_t* row = target.pixels + size_t(y) * size_t(target.pitch);
+                    std::fill(row, row + target.width, pixel);
+                }
+            } else {
+                drawRows(code, target, triangles[k], y0, y1);
+            }
+        }
     }
 };
 
 void Frame::drawBand(const void* impl, int band)
 {
     const Impl& f = *static_cast<const Impl*>(impl);
-    const int y = band * kBandRows;
-    f.band(*f.code, y, std::min(f.target.height, y + kBandRows));
+    f.band(*f.code, band);
 }
 
 Frame::Frame() : impl_(std::make_unique<Impl>())
@@ -869,6 +889,7 @@ void Frame::finish()
     if (f.target.pixels && !empty()) {
         f.code = &codeFor(chosenPath());
         const int bands = (f.target.height + kBandRows - 1) / kBandRows;
+        f.sortIntoBands(bands);
         const int helpers = std::min(threadSetting(), bands) - 1;
         if (helpers <= 0) {
             for (int b = 0; b < bands; ++b) drawBand(&f, b);

@@ -160,6 +160,7 @@ public:
         kf::Audio::getInstance()->reset();
     }
     GameMain* battle() const { return battle_.get(); }
+    kf::Scene* scene() const { return scene_.get(); }
     // One frame; with `holdCastle` the castle's hit points are restored
     // after it. False once the castle has fallen.
     bool frame(bool holdCastle)
@@ -358,6 +359,29 @@ void frameCost(benchmark::State& state, kf::Renderer* renderer)
     state.SetComplexityN(n);
 }
 
+// One frame of the stage 30 full wave 30 s in (78 monsters spawned, most on
+// the field), drawn again and again into the offscreen target on N threads:
+// the drawing alone, without the simulation.
+void BM_DrawFrame(benchmark::State& state)
+{
+    loadGameOnce();
+    kf::Renderer* renderer = offscreen();
+    if (!renderer) return state.SkipWithError("no offscreen renderer");
+    const int saved = kf::raster::threads();
+    kf::raster::setThreads(int(state.range(0)));
+    {
+        BattleRun run(30, 1000, renderer);
+        run.battle()->toAutoFire(nullptr);
+        for (int i = 0; i < 60 * 30; ++i) run.frame(true);
+        const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        for (auto _ : state) renderer->render(run.scene());
+        state.counters["process_cpu_us"] = benchmark::Counter(
+            1e6 * (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart), benchmark::Counter::kAvgIterations);
+        state.counters["monsters"] = double(run.battle()->monsters.size());
+    }
+    kf::raster::setThreads(saved);
+}
+
 void BM_FrameCost(benchmark::State& state)
 {
     frameCost(state, nullptr);
@@ -381,6 +405,7 @@ BENCHMARK(BM_FullWaveDrawn)
     ->Arg(200)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+BENCHMARK(BM_DrawFrame)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FrameCost)
     ->RangeMultiplier(2)
     ->Range(10, 160)
