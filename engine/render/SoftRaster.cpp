@@ -441,11 +441,120 @@ constexpr RowCode code = {{{texturedRow<Tint::None, false>, texturedRow<Tint::No
 
 }  // namespace avx2
 
+// Sixteen pixels per step where the processor has AVX-512 (BW for the
+// 16-bit lanes): the same lanes again, and masks for the last few pixels of
+// a row and for the texels fetched, so nothing past the row is touched.
+namespace avx512 {
+
+#define KF_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+KF_AVX512 inline __m512i div255(__m512i x)
+{
+    x = _mm512_add_epi16(x, _mm512_set1_epi16(0x80));
+    return _mm512_srli_epi16(_mm512_add_epi16(x, _mm512_srli_epi16(x, 8)), 8);
+}
+
+KF_AVX512 inline __m512i blendLanes(__m512i s, __m512i d)
+{
+    // Every fourth 16-bit lane is an alpha.
+    const __mmask32 alphaLanes = 0x88888888u;
+    const __m512i a = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(s, 0xFF), 0xFF);
+    const __m512i sa = _mm512_mask_blend_epi16(alphaLanes, a, _mm512_set1_epi16(255));
+    const __m512i ia = _mm512_sub_epi16(_mm512_set1_epi16(255), a);
+    return div255(_mm512_add_epi16(_mm512_mullo_epi16(s, sa), _mm512_mullo_epi16(d, ia)));
+}
+
+KF_AVX512 inline __m512i blend(__m512i s, __m512i d)
+{
+    const __m512i z = _mm512_setzero_si512();
+    const __m512i lo = blendLanes(_mm512_unpacklo_epi8(s, z), _mm512_unpacklo_epi8(d, z));
+    const __m512i hi = blendLanes(_mm512_unpackhi_epi8(s, z), _mm512_unpackhi_epi8(d, z));
+    return _mm512_packus_epi16(lo, hi);
+}
+
+// `s` over the pixels of `out` the mask selects.
+KF_AVX512 inline void blendStore(uint32_t* out, __m512i s, __mmask16 lanes)
+{
+    const __m512i d = _mm512_maskz_loadu_epi32(lanes, out);
+    _mm512_mask_storeu_epi32(out, lanes, blend(s, d));
+}
+
+KF_AVX512 inline __m512i modulate(__m512i t, __m512i c16)
+{
+    const __m512i z = _mm512_setzero_si512();
+    const __m512i lo = div255(_mm512_mullo_epi16(_mm512_unpacklo_epi8(t, z), c16));
+    const __m512i hi = div255(_mm512_mullo_epi16(_mm512_unpackhi_epi8(t, z), c16));
+    return _mm512_packus_epi16(lo, hi);
+}
+
+// The lanes of the step starting at pixel i of n.
+KF_AVX512 inline __mmask16 lanesFrom(int i, int n)
+{
+    return n - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (n - i)) - 1);
+}
+
+template <Tint Mode, bool Clamp>
+KF_AVX512 void texturedRow(uint32_t* out, int n, int, const Source& src, int32_t fu, int32_t fv, int32_t su,
+                           int32_t sv, uint32_t colour)
+{
+    const uint32_t c = Mode == Tint::Alpha ? (colour | 0xFFFFFFu) : colour;
+    const __m512i c16 = _mm512_unpacklo_epi8(_mm512_set1_epi32(int(c)), _mm512_setzero_si512());
+    const __m512i steps = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m512i u = _mm512_add_epi32(_mm512_set1_epi32(fu), _mm512_mullo_epi32(steps, _mm512_set1_epi32(su)));
+    __m512i v = _mm512_add_epi32(_mm512_set1_epi32(fv), _mm512_mullo_epi32(steps, _mm512_set1_epi32(sv)));
+    const __m512i du = _mm512_set1_epi32(int32_t(uint32_t(su) * 16u)),
+                  dv = _mm512_set1_epi32(int32_t(uint32_t(sv) * 16u));
+    const __m512i pitch = _mm512_set1_epi32(src.pitch);
+    const __m512i maxX = _mm512_set1_epi32(src.width - 1), maxY = _mm512_set1_epi32(src.height - 1);
+    for (int i = 0; i < n; i += 16) {
+        // The zero-masked forms with every lane set: GCC 12 warns about the
+        // plain ones' undefined start value.
+        const __mmask16 all = 0xFFFF;
+        __m512i tx = _mm512_maskz_srai_epi32(all, u, 16), ty = _mm512_maskz_srai_epi32(all, v, 16);
+        if constexpr (Clamp) {
+            tx = _mm512_maskz_min_epi32(all, _mm512_maskz_max_epi32(all, tx, _mm512_setzero_si512()), maxX);
+            ty = _mm512_maskz_min_epi32(all, _mm512_maskz_max_epi32(all, ty, _mm512_setzero_si512()), maxY);
+        }
+        const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(ty, pitch), tx);
+        const __mmask16 lanes = lanesFrom(i, n);
+        __m512i t = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, index, src.pixels, 4);
+        if constexpr (Mode != Tint::None) t = modulate(t, c16);
+        blendStore(out + i, t, lanes);
+        u = _mm512_add_epi32(u, du);
+        v = _mm512_add_epi32(v, dv);
+    }
+}
+
+KF_AVX512 void blendRow(uint32_t* out, int n, int, const uint32_t* in)
+{
+    for (int i = 0; i < n; i += 16) {
+        const __mmask16 lanes = lanesFrom(i, n);
+        blendStore(out + i, _mm512_maskz_loadu_epi32(lanes, in + i), lanes);
+    }
+}
+
+KF_AVX512 void fillRow(uint32_t* out, int n, int, uint32_t colour)
+{
+    const __m512i s = _mm512_set1_epi32(int(colour));
+    for (int i = 0; i < n; i += 16) blendStore(out + i, s, lanesFrom(i, n));
+}
+
+#undef KF_AVX512
+
+constexpr RowCode code = {{{texturedRow<Tint::None, false>, texturedRow<Tint::None, true>},
+                           {texturedRow<Tint::Alpha, false>, texturedRow<Tint::Alpha, true>},
+                           {texturedRow<Tint::Full, false>, texturedRow<Tint::Full, true>}},
+                          blendRow,
+                          fillRow};
+
+}  // namespace avx512
+
 #endif  // KF_RASTER_X86
 
 const RowCode& codeFor(Path path)
 {
 #if KF_RASTER_X86
+    if (path == Path::Avx512) return avx512::code;
     if (path == Path::Avx2) return avx2::code;
     if (path == Path::Sse2) return sse2::code;
 #else
@@ -656,6 +765,9 @@ bool isPathAvailable(Path path)
         case Path::Avx2:
             __builtin_cpu_init();
             return __builtin_cpu_supports("avx2");
+        case Path::Avx512:
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 #endif
         default:
             return false;
@@ -664,6 +776,7 @@ bool isPathAvailable(Path path)
 
 Path bestPath()
 {
+    if (isPathAvailable(Path::Avx512)) return Path::Avx512;
     if (isPathAvailable(Path::Avx2)) return Path::Avx2;
     if (isPathAvailable(Path::Sse2)) return Path::Sse2;
     return Path::Plain;

@@ -37,10 +37,10 @@ struct Source {
 };
 
 // Which code draws the rows: the plain one (any processor) or one that takes
-// several pixels per step (x86-64: SSE2, always there, and AVX2 where the
-// processor has it). All give the same pictures to the bit; the best one the
-// processor has is used unless a test or benchmark chooses.
-enum class Path { Plain, Sse2, Avx2 };
+// several pixels per step (x86-64: SSE2, always there, AVX2 and AVX-512
+// where the processor has them). All give the same pictures to the bit; the
+// best one the processor has is used unless a test or benchmark chooses.
+enum class Path { Plain, Sse2, Avx2, Avx512 };
 bool isPathAvailable(Path path);
 Path bestPath();
 Path currentPath();

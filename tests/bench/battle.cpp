@@ -99,12 +99,13 @@ void loadGameOnce(bool cold = false)
     warm = !cold;
     // Sound as a player has it (decoding and mixing), without a device.
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    // KF_RASTER_PATH=plain|sse2|avx2 draws with that row code (to compare).
+    // KF_RASTER_PATH=plain|sse2|avx2|avx512 draws with that row code (to compare).
     if (const char* path = std::getenv("KF_RASTER_PATH")) {
         const std::string p = path;
-        kf::raster::setPath(p == "plain"  ? kf::raster::Path::Plain
-                            : p == "sse2" ? kf::raster::Path::Sse2
-                                          : kf::raster::Path::Avx2);
+        kf::raster::setPath(p == "plain"    ? kf::raster::Path::Plain
+                            : p == "sse2"   ? kf::raster::Path::Sse2
+                            : p == "avx512" ? kf::raster::Path::Avx512
+                                            : kf::raster::Path::Avx2);
     }
     // KF_RASTER_THREADS=N draws each frame's bands on N threads.
     if (const char* threads = std::getenv("KF_RASTER_THREADS")) kf::raster::setThreads(std::atoi(threads));

@@ -326,10 +326,12 @@ TEST_P(VectorPathTest, DrawsExactlyWhatThePlainPathDraws)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SoftRaster, VectorPathTest, testing::Values(raster::Path::Sse2, raster::Path::Avx2),
+INSTANTIATE_TEST_SUITE_P(SoftRaster, VectorPathTest,
+                         testing::Values(raster::Path::Sse2, raster::Path::Avx2, raster::Path::Avx512),
                          [](const testing::TestParamInfo<raster::Path>& info) {
-                             return info.param == raster::Path::Sse2 ? std::string("Sse2")
-                                                                     : std::string("Avx2");
+                             return info.param == raster::Path::Sse2   ? std::string("Sse2")
+                                    : info.param == raster::Path::Avx2 ? std::string("Avx2")
+                                                                       : std::string("Avx512");
                          });
 
 // In a frame, what the rasteriser draws and what SDL draws (offscreen layers
