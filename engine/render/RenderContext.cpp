@@ -56,10 +56,11 @@ RenderContext::~RenderContext()
     if (blitTexture_) SDL_DestroyTexture(blitTexture_);
 }
 
-void RenderContext::setDirectTarget(SDL_Surface* surface)
+void RenderContext::setDirectTarget(SDL_Surface* surface, int threads)
 {
     direct_ = surface;
     if (!recorded_) recorded_ = std::make_unique<raster::Frame>();
+    recorded_->setThreads(threads);
     recorded_->begin({});
     recordedTextures_.clear();
 }

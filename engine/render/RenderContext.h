@@ -42,7 +42,8 @@ public:
     // recorded through the frame and drawn band by band when SDL next
     // draws into the picture or the frame ends. Null: everything goes
     // through SDL.
-    void setDirectTarget(SDL_Surface* surface);
+    // `threads` draw the bands (0: as many as raster::threads() says).
+    void setDirectTarget(SDL_Surface* surface, int threads = 0);
 
     // Starts a frame: the design area is fitted whole into the output
     // (uniform scale, centred, black bars), everything outside is cleared

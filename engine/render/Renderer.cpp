@@ -40,7 +40,11 @@ bool Renderer::makePicture(int width, int height)
         return false;
     }
     context_ = std::make_unique<RenderContext>(renderer_);
-    context_->setDirectTarget(surface_);
+    // A window draws on the game thread alone: at 60 frames a second
+    // another thread would shorten a frame that is short already and cost
+    // more processor time in all (handing bands over, each core fetching
+    // the same pictures). Offscreen runs go as fast as they can.
+    context_->setDirectTarget(surface_, presenter_ ? 1 : 0);
     return true;
 }
 

@@ -907,6 +907,7 @@ struct Frame::Impl {
     };
     std::vector<Fill> fills;
     std::unique_ptr<BandWorkers> workers;
+    int threads = 0;  // 0: the setting of threads()
     const RowCode* code = nullptr;
 
     // What each band draws, in order: triangle numbers, or a fill's
@@ -968,6 +969,11 @@ void Frame::begin(const Target& target)
     impl_->target.clip = {0, 0, target.width, target.height};
 }
 
+void Frame::setThreads(int count)
+{
+    impl_->threads = std::clamp(count, 0, 64);
+}
+
 bool Frame::empty() const
 {
     return impl_->triangles.empty() && impl_->fills.empty();
@@ -1003,7 +1009,7 @@ void Frame::finish()
         f.code = &codeFor(chosenPath());
         const int bands = (f.target.height + kBandRows - 1) / kBandRows;
         f.sortIntoBands(bands);
-        const int helpers = std::min(threadSetting(), bands) - 1;
+        const int helpers = std::min(f.threads > 0 ? f.threads : threadSetting(), bands) - 1;
         if (helpers <= 0) {
             for (int b = 0; b < bands; ++b) drawBand(&f, b);
         } else {

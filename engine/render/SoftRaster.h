@@ -84,6 +84,9 @@ public:
     // Draws what was recorded into the target and forgets it.
     void finish();
     bool empty() const;
+    // The threads drawing this frame's bands; 0 (the default) follows
+    // threads().
+    void setThreads(int count);
 
 private:
     struct Impl;
