@@ -120,6 +120,9 @@ struct RowCode {
     TexturedRow textured[3][2];  // [Tint][clamp]
     void (*blend)(uint32_t* out, int n, int room, const uint32_t* in);
     void (*fill)(uint32_t* out, int n, int room, uint32_t colour);
+    // The rows' ends and texture coordinates worked out four rows at a time
+    // (wide::texturedRows) instead of row by row.
+    bool wideRows;
 };
 
 // Where the nth pixel's texel lies; wraps like the hardware adds do.
@@ -181,7 +184,8 @@ constexpr RowCode code = {{{texturedRow<Tint::None, false>, texturedRow<Tint::No
                            {texturedRow<Tint::Alpha, false>, texturedRow<Tint::Alpha, true>},
                            {texturedRow<Tint::Full, false>, texturedRow<Tint::Full, true>}},
                           blendRow,
-                          fillRow};
+                          fillRow,
+                          false};
 
 }  // namespace plain
 
@@ -290,7 +294,8 @@ constexpr RowCode code = {{{texturedRow<Tint::None, false>, texturedRow<Tint::No
                            {texturedRow<Tint::Alpha, false>, texturedRow<Tint::Alpha, true>},
                            {texturedRow<Tint::Full, false>, texturedRow<Tint::Full, true>}},
                           blendRow,
-                          fillRow};
+                          fillRow,
+                          true};
 
 }  // namespace sse2
 
@@ -437,7 +442,8 @@ constexpr RowCode code = {{{texturedRow<Tint::None, false>, texturedRow<Tint::No
                            {texturedRow<Tint::Alpha, false>, texturedRow<Tint::Alpha, true>},
                            {texturedRow<Tint::Full, false>, texturedRow<Tint::Full, true>}},
                           blendRow,
-                          fillRow};
+                          fillRow,
+                          true};
 
 }  // namespace avx2
 
@@ -506,6 +512,7 @@ KF_AVX512 void texturedRow(uint32_t* out, int n, int, const Source& src, int32_t
                   dv = _mm512_set1_epi32(int32_t(uint32_t(sv) * 16u));
     const __m512i pitch = _mm512_set1_epi32(src.pitch);
     const __m512i maxX = _mm512_set1_epi32(src.width - 1), maxY = _mm512_set1_epi32(src.height - 1);
+    const bool small = src.pitch < 32768 && src.height < 32768;
     for (int i = 0; i < n; i += 16) {
         // The zero-masked forms with every lane set: GCC 12 warns about the
         // plain ones' undefined start value.
@@ -515,7 +522,11 @@ KF_AVX512 void texturedRow(uint32_t* out, int n, int, const Source& src, int32_t
             tx = _mm512_maskz_min_epi32(all, _mm512_maskz_max_epi32(all, tx, _mm512_setzero_si512()), maxX);
             ty = _mm512_maskz_min_epi32(all, _mm512_maskz_max_epi32(all, ty, _mm512_setzero_si512()), maxY);
         }
-        const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(ty, pitch), tx);
+        // ty * pitch as one 16-bit multiply-add per lane, quicker than a
+        // 32-bit multiply and the same while the pitch is below 32768 and ty
+        // within +-32768 (it lies in or next to the texture).
+        const __m512i index =
+            _mm512_add_epi32(small ? _mm512_madd_epi16(ty, pitch) : _mm512_mullo_epi32(ty, pitch), tx);
         const __mmask16 lanes = lanesFrom(i, n);
         __m512i t = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, index, src.pixels, 4);
         if constexpr (Mode != Tint::None) t = modulate(t, c16);
@@ -545,7 +556,8 @@ constexpr RowCode code = {{{texturedRow<Tint::None, false>, texturedRow<Tint::No
                            {texturedRow<Tint::Alpha, false>, texturedRow<Tint::Alpha, true>},
                            {texturedRow<Tint::Full, false>, texturedRow<Tint::Full, true>}},
                           blendRow,
-                          fillRow};
+                          fillRow,
+                          true};
 
 }  // namespace avx512
 
@@ -666,10 +678,111 @@ bool prepare(Prepared& t, const SDL_Rect& clip, const Source* src, Point p0, Poi
     return true;
 }
 
+#if KF_RASTER_X86
+namespace wide {
+
+inline __m128 select(__m128 mask, __m128 a, __m128 b)
+{
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+inline __m128i select(__m128i mask, __m128i a, __m128i b)
+{
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+// ceilToInt of four: the same integers wherever a row's ends can come out
+// differently (values past the int range) once clamped to the clip.
+inline __m128i ceilToInt(__m128 v)
+{
+    const __m128i i = _mm_cvttps_epi32(v);
+    return _mm_sub_epi32(i, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(i), v)));
+}
+// std::clamp(v, -30000, 30000) * kFixed, to int.
+inline __m128i fixedOf(__m128 v)
+{
+    const __m128 lo = _mm_set1_ps(-30000.0f), hi = _mm_set1_ps(30000.0f);
+    const __m128 c = select(_mm_cmplt_ps(v, lo), lo, select(_mm_cmplt_ps(hi, v), hi, v));
+    return _mm_cvttps_epi32(_mm_mul_ps(c, _mm_set1_ps(kFixed)));
+}
+
+// The rows of a flat textured triangle from yStart to yEnd: where four rows
+// start and end and their texture coordinates are worked out at once, with
+// the very float operations, in the same order, as drawRows does for one
+// (so to the bit: no fused multiply-adds here); then each row is drawn as
+// there.
+void texturedRows(const RowCode& code, const Target& target, const Prepared& t, int yStart, int yEnd)
+{
+    const Source& src = t.src;
+    const __m128 half = _mm_set1_ps(0.5f);
+    auto splat = [](float f) { return _mm_set1_ps(f); };
+    const __m128 longX0 = splat(t.long02.x0), longY0 = splat(t.long02.y0), longSlope = splat(t.long02.slope);
+    const __m128 upX0 = splat(t.upper01.x0), upY0 = splat(t.upper01.y0), upSlope = splat(t.upper01.slope);
+    const __m128 lowX0 = splat(t.lower12.x0), lowY0 = splat(t.lower12.y0), lowSlope = splat(t.lower12.slope);
+    const __m128 y1 = splat(t.y1), x0 = splat(t.x0), y0 = splat(t.y0);
+    const __m128 u0 = splat(t.u0), dudx = splat(t.dudx), dudy = splat(t.dudy);
+    const __m128 v0 = splat(t.v0), dvdx = splat(t.dvdx), dvdy = splat(t.dvdy);
+    const __m128 maxU = splat(float(src.width) - 0.01f), maxV = splat(float(src.height) - 0.01f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128i clipX0 = _mm_set1_epi32(t.clipX0), clipX1 = _mm_set1_epi32(t.clipX1);
+    const __m128i one = _mm_set1_epi32(1);
+    alignas(16) int32_t xs[4], xe[4], inside[4], tx0[4], ty0[4], fu[4], fv[4];
+    for (int y = yStart; y < yEnd; y += 4) {
+        const __m128 yc =
+            _mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(y), _mm_setr_epi32(0, 1, 2, 3))), half);
+        const __m128 xa = _mm_add_ps(longX0, _mm_mul_ps(_mm_sub_ps(yc, longY0), longSlope));
+        const __m128 xb =
+            select(_mm_cmplt_ps(yc, y1), _mm_add_ps(upX0, _mm_mul_ps(_mm_sub_ps(yc, upY0), upSlope)),
+                   _mm_add_ps(lowX0, _mm_mul_ps(_mm_sub_ps(yc, lowY0), lowSlope)));
+        const __m128 swap = _mm_cmplt_ps(xb, xa);
+        __m128i s = ceilToInt(_mm_sub_ps(select(swap, xb, xa), half));
+        __m128i e = ceilToInt(_mm_sub_ps(select(swap, xa, xb), half));
+        s = select(_mm_cmpgt_epi32(clipX0, s), clipX0, s);
+        e = select(_mm_cmplt_epi32(clipX1, e), clipX1, e);
+        const __m128 xc = _mm_add_ps(_mm_cvtepi32_ps(s), half);
+        const __m128 dx = _mm_sub_ps(xc, x0), dy = _mm_sub_ps(yc, y0);
+        const __m128 u = _mm_add_ps(_mm_add_ps(u0, _mm_mul_ps(dudx, dx)), _mm_mul_ps(dudy, dy));
+        const __m128 v = _mm_add_ps(_mm_add_ps(v0, _mm_mul_ps(dvdx, dx)), _mm_mul_ps(dvdy, dy));
+        const __m128 last = _mm_cvtepi32_ps(_mm_sub_epi32(_mm_sub_epi32(e, s), one));
+        const __m128 uLast = _mm_add_ps(u, _mm_mul_ps(dudx, last)),
+                     vLast = _mm_add_ps(v, _mm_mul_ps(dvdx, last));
+        // std::min(u, uLast) is uLast < u ? uLast : u, as _mm_min_ps(uLast, u).
+        const __m128 in = _mm_and_ps(
+            _mm_and_ps(_mm_cmpge_ps(_mm_min_ps(uLast, u), zero), _mm_cmpge_ps(_mm_min_ps(vLast, v), zero)),
+            _mm_and_ps(_mm_cmplt_ps(_mm_max_ps(uLast, u), maxU), _mm_cmplt_ps(_mm_max_ps(vLast, v), maxV)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), s);
+        _mm_store_si128(reinterpret_cast<__m128i*>(xe), e);
+        _mm_store_si128(reinterpret_cast<__m128i*>(inside), _mm_castps_si128(in));
+        _mm_store_si128(reinterpret_cast<__m128i*>(tx0), _mm_cvttps_epi32(u));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ty0), _mm_cvttps_epi32(v));
+        _mm_store_si128(reinterpret_cast<__m128i*>(fu), fixedOf(u));
+        _mm_store_si128(reinterpret_cast<__m128i*>(fv), fixedOf(v));
+        for (int k = 0, rows = std::min(4, yEnd - y); k < rows; ++k) {
+            if (xs[k] >= xe[k]) continue;
+            const int n = xe[k] - xs[k];
+            uint32_t* out = target.pixels + size_t(y + k) * size_t(target.pitch) + size_t(xs[k]);
+            if (t.white && inside[k] && t.unitStep && tx0[k] + n <= src.width) {
+                const uint32_t* texels = src.pixels + size_t(ty0[k]) * size_t(src.pitch) + size_t(tx0[k]);
+                if (src.opaque)
+                    std::memcpy(out, texels, size_t(n) * sizeof(uint32_t));
+                else
+                    code.blend(out, n, target.width - xs[k], texels);
+            } else {
+                code.textured[int(t.mode)][inside[k] ? 0 : 1](out, n, target.width - xs[k], src, fu[k], fv[k],
+                                                              t.fsu, t.fsv, t.flatColour);
+            }
+        }
+    }
+}
+
+}  // namespace wide
+#endif
+
 // Rows y0 to y1 (exclusive) of a prepared triangle, within its own range.
 void drawRows(const RowCode& code, const Target& target, const Prepared& t, int y0, int y1)
 {
     const int yStart = std::max(y0, t.yStart), yEnd = std::min(y1, t.yEnd);
+#if KF_RASTER_X86
+    if (code.wideRows && t.flat && t.textured) return wide::texturedRows(code, target, t, yStart, yEnd);
+#endif
     const Source* src = t.textured ? &t.src : nullptr;
     for (int y = yStart; y < yEnd; ++y) {
         const float yc = float(y) + 0.5f;
@@ -810,19 +923,76 @@ bool setPath(Path path)
     return true;
 }
 
-void drawTriangles(const Target& target, const Source* source, const SDL_Vertex* vertices, const int* indices,
-                   int indexCount)
+namespace {
+
+void drawWith(const RowCode& code, const Target& target, const Source* source, const SDL_Vertex* vertices,
+              const int* indices, int indexCount)
 {
     SDL_Rect clip;
     if (!clipOf(target, clip)) return;
     source = usable(source);
     const float tw = source ? float(source->width) : 0.0f, th = source ? float(source->height) : 0.0f;
-    const RowCode& code = codeFor(chosenPath());
     Prepared t;
     for (int i = 0; i + 2 < indexCount; i += 3)
         if (prepare(t, clip, source, pointOf(vertices[indices[i]], tw, th),
                     pointOf(vertices[indices[i + 1]], tw, th), pointOf(vertices[indices[i + 2]], tw, th)))
             drawRows(code, target, t, t.yStart, t.yEnd);
+}
+
+// Row code that notes what it is asked to draw instead of drawing.
+namespace recorder {
+
+thread_local const Target* target = nullptr;
+thread_local const Source* source = nullptr;
+thread_local std::vector<RowCall>* calls = nullptr;
+
+void note(const uint32_t* out, int n, RowCall::Kind kind, int32_t a, int32_t b)
+{
+    const ptrdiff_t at = out - target->pixels;
+    calls->push_back({int(at / target->pitch), int(at % target->pitch), n, kind, a, b});
+}
+
+template <bool Clamp>
+void texturedRow(uint32_t* out, int n, int, const Source&, int32_t fu, int32_t fv, int32_t, int32_t, uint32_t)
+{
+    note(out, n, Clamp ? RowCall::Kind::Clamped : RowCall::Kind::Inside, fu, fv);
+}
+void blendRow(uint32_t* out, int n, int, const uint32_t* in)
+{
+    note(out, n, RowCall::Kind::Texels, int32_t(in - source->pixels), 0);
+}
+void fillRow(uint32_t* out, int n, int, uint32_t colour)
+{
+    note(out, n, RowCall::Kind::Fill, int32_t(colour), 0);
+}
+
+}  // namespace recorder
+
+}  // namespace
+
+void drawTriangles(const Target& target, const Source* source, const SDL_Vertex* vertices, const int* indices,
+                   int indexCount)
+{
+    drawWith(codeFor(chosenPath()), target, source, vertices, indices, indexCount);
+}
+
+std::vector<RowCall> rowCalls(bool wideRows, const Target& target, const Source* source,
+                              const SDL_Vertex* vertices, const int* indices, int indexCount)
+{
+    using namespace recorder;
+    const RowCode code = {{{texturedRow<false>, texturedRow<true>},
+                           {texturedRow<false>, texturedRow<true>},
+                           {texturedRow<false>, texturedRow<true>}},
+                          blendRow,
+                          fillRow,
+                          wideRows};
+    std::vector<RowCall> out;
+    recorder::target = &target;
+    recorder::source = usable(source);
+    calls = &out;
+    drawWith(code, target, source, vertices, indices, indexCount);
+    calls = nullptr;
+    return out;
 }
 
 // Threads that draw bands of a recorded frame beside the one finishing it.

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace kf::raster {
 
@@ -51,6 +52,21 @@ bool setPath(Path path);
 // positions are in target pixels and texture coordinates normalised.
 void drawTriangles(const Target& target, const Source* source, const SDL_Vertex* vertices, const int* indices,
                    int indexCount);
+
+// For tests: what the rows of the triangles are drawn from, as worked out
+// row by row (the plain path) or several rows at a time (`wideRows`, the
+// vector paths'), in drawing order. Each call: the row, its first pixel and
+// length, and for textured rows whether the texels all lie inside (and the
+// first one in 16.16 fixed point), or where the texels copied start, or the
+// colour filled. (Unscaled opaque rows are copied without a call.)
+struct RowCall {
+    int y, x, n;
+    enum class Kind { Inside, Clamped, Texels, Fill } kind;
+    int32_t a, b;
+    bool operator==(const RowCall&) const = default;
+};
+std::vector<RowCall> rowCalls(bool wideRows, const Target& target, const Source* source,
+                              const SDL_Vertex* vertices, const int* indices, int indexCount);
 
 // Threads that draw a recorded frame's bands (Frame::finish), the calling
 // thread included: 1 draws on the caller alone. Every count gives the same
