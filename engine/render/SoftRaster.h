@@ -22,7 +22,9 @@
 namespace kf::raster {
 
 // The picture drawn into. Pixels are RGBA32 (bytes R, G, B, A in memory);
-// `pitch` counts pixels. Only pixels inside `clip` are touched.
+// `pitch` counts pixels. Only pixels inside `clip` change (a vector path may
+// read a few pixels of a row past what it draws and write them back as they
+// were, never past the target's width).
 struct Target {
     uint32_t* pixels = nullptr;
     int width = 0, height = 0, pitch = 0;

@@ -6,7 +6,10 @@
 // memory growth over the battles after a warm-up ("rss_growth_kb", and the
 // bytes the allocator has handed out, "heap_growth_kb": steady state, so both
 // should stay near zero). The Drawn variants also draw every frame into an
-// 800 x 480 offscreen target.
+// 800 x 480 offscreen target, its bands on the rasteriser's drawing threads
+// ("draw_threads"; KF_RASTER_THREADS=N to choose, KF_RASTER_PATH=plain|sse2|
+// avx2|avx512 for the row code): "sim_per_process_cpu" then counts the
+// processor time of every thread, the helpers' included.
 //
 // Battle: a new player's battle, which at the higher stages ends early when
 //   the castle falls.
@@ -21,6 +24,8 @@
 // FirstBattle: the process's first battle (stage 30, castle held, nothing
 //   loaded before it), simulated: its slowest frame ("slowest_frame_ms",
 //   target under 2 ms) against the median frame.
+// DrawFrame/N: one frame of the stage 30 full wave 30 s in, drawn again and
+//   again on N threads: the drawing alone ("process_cpu_us": all threads).
 // FrameCost: N monsters on the field (no spawning, no firing, the castle
 //   held), the cost of one frame once they all attack; it must grow linearly
 //   with N (the fitted complexity is reported).
