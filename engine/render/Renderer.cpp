@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/core/Log.h"
+#include "engine/render/SoftRaster.h"
 #include "engine/scene/Layer.h"
 
 namespace kf {
@@ -23,13 +24,15 @@ bool Renderer::parseBackend(const std::string& name, RendererBackend& out)
     return true;
 }
 
-bool Renderer::makePicture(int width, int height)
+bool Renderer::makePicture(int width, int height, void* pixels, int pitch)
 {
     context_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
     renderer_ = nullptr;
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    surface_ =
+        pixels ? SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, pitch, SDL_PIXELFORMAT_RGBA32)
+               : SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
     if (!surface_) {
         kf::log("offscreen surface failed: %s", SDL_GetError());
         return false;
@@ -128,10 +131,26 @@ std::unique_ptr<Renderer> Renderer::createSoftware(SDL_Window* window)
         kf::log("software renderer failed: %s", SDL_GetError());
         return nullptr;
     }
-    int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(r->presenter_, &w, &h) != 0 ||
-        !r->makePicture(std::max(w, 1), std::max(h, 1)))
-        return nullptr;
+    // The texture takes the window's own format, so that SDL shows it with
+    // a plain copy: a window of R, G, B bytes in our order is drawn into in
+    // place; one with red and blue the other way round (X11's usual) gets
+    // each frame with the two swapped, several pixels a step, which SDL's
+    // own conversion does byte by byte.
+    switch (SDL_GetWindowPixelFormat(window)) {
+        case SDL_PIXELFORMAT_ABGR8888:
+        case SDL_PIXELFORMAT_XBGR8888:
+            r->frameFormat_ = SDL_GetWindowPixelFormat(window);
+            break;
+        case SDL_PIXELFORMAT_ARGB8888:
+        case SDL_PIXELFORMAT_XRGB8888:
+            r->frameFormat_ = SDL_GetWindowPixelFormat(window);
+            r->swapRedBlue_ = true;
+            break;
+        default:
+            break;
+    }
+    r->fitPictureToWindow();
+    if (!r->context_) return nullptr;
     return r;
 }
 
@@ -158,10 +177,37 @@ void Renderer::fitPictureToWindow()
 {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(presenter_, &w, &h) != 0 || w <= 0 || h <= 0) return;
-    if (surface_ && surface_->w == w && surface_->h == h) return;
-    if (frame_) SDL_DestroyTexture(frame_);
-    frame_ = nullptr;
-    makePicture(w, h);
+    if (frame_ && (frameWidth_ != w || frameHeight_ != h)) {
+        // The window changed size: a new texture, and a new picture in it.
+        if (frameLocked_) SDL_UnlockTexture(frame_);
+        frameLocked_ = false;
+        SDL_DestroyTexture(frame_);
+        frame_ = nullptr;
+    }
+    if (!frame_) {
+        frame_ = SDL_CreateTexture(presenter_, frameFormat_, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (!frame_)
+            kf::log("frame texture failed: %s", SDL_GetError());
+        else
+            SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
+        frameWidth_ = w;
+        frameHeight_ = h;
+    }
+    if (frameLocked_) return;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (frame_ && !swapRedBlue_ && SDL_LockTexture(frame_, nullptr, &pixels, &pitch) == 0) {
+        frameLocked_ = true;
+        // SDL's software renderer hands out the same memory, kept, lock
+        // after lock: the picture is made once.
+        if (!surface_ || surface_->pixels != pixels || surface_->pitch != pitch || surface_->w != w ||
+            surface_->h != h)
+            makePicture(w, h, pixels, pitch);
+        return;
+    }
+    // No texture to draw into: a picture of its own, copied at present().
+    if (!surface_ || surface_->w != w || surface_->h != h || (surface_->flags & SDL_PREALLOC))
+        makePicture(w, h);
 }
 
 Renderer::~Renderer()
@@ -169,7 +215,10 @@ Renderer::~Renderer()
     context_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
-    if (frame_) SDL_DestroyTexture(frame_);
+    if (frame_) {
+        if (frameLocked_) SDL_UnlockTexture(frame_);
+        SDL_DestroyTexture(frame_);
+    }
     if (presenter_) SDL_DestroyRenderer(presenter_);
 }
 
@@ -188,16 +237,23 @@ void Renderer::present()
         if (!surface_) SDL_RenderPresent(renderer_);
         return;
     }
-    if (!surface_) return;
-    if (!frame_) {
-        frame_ = SDL_CreateTexture(presenter_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                   surface_->w, surface_->h);
-        if (!frame_) {
-            kf::log("frame texture failed: %s", SDL_GetError());
-            return;
-        }
+    if (!surface_ || !frame_) return;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (frameLocked_) {
+        // The frame was drawn into the texture itself.
+        SDL_UnlockTexture(frame_);
+        frameLocked_ = false;
+    } else if (swapRedBlue_ && SDL_LockTexture(frame_, nullptr, &pixels, &pitch) == 0) {
+        const auto* in = static_cast<const uint8_t*>(surface_->pixels);
+        for (int y = 0; y < surface_->h; ++y)
+            raster::copySwappingRedBlue(
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch),
+                reinterpret_cast<const uint32_t*>(in + y * surface_->pitch), surface_->w);
+        SDL_UnlockTexture(frame_);
+    } else {
+        SDL_UpdateTexture(frame_, nullptr, surface_->pixels, surface_->pitch);
     }
-    SDL_UpdateTexture(frame_, nullptr, surface_->pixels, surface_->pitch);
     SDL_RenderCopy(presenter_, frame_, nullptr, nullptr);
     SDL_RenderPresent(presenter_);
 }

@@ -9,8 +9,9 @@
 //   Gpu       SDL's accelerated renderer (SDL_RenderGeometry on the graphics
 //             card), with vsync where it has it.
 //   Software  our own rasteriser draws into a picture in memory, as the
-//             offscreen renderer does; each frame is copied into a streaming
-//             texture of SDL's software renderer on the window and shown.
+//             offscreen renderer does: the pixels of a streaming texture of
+//             SDL's software renderer on the window, locked while a frame
+//             is drawn and shown as they are.
 //             SDL_HINT_FRAMEBUFFER_ACCELERATION is "0", so the window's
 //             pixels go straight to the display and no OpenGL stack is
 //             loaded for them.
@@ -68,9 +69,11 @@ private:
     Renderer() = default;
     static std::unique_ptr<Renderer> createGpu(SDL_Window* window, bool refuseSoftwareGl);
     static std::unique_ptr<Renderer> createSoftware(SDL_Window* window);
-    // The picture in memory of w x h with its SDL renderer and our context.
-    bool makePicture(int width, int height);
-    // Software window: the picture follows the window's size.
+    // The picture in memory of w x h with its SDL renderer and our context;
+    // in `pixels` (rows `pitch` bytes apart) when given, else of its own.
+    bool makePicture(int width, int height, void* pixels = nullptr, int pitch = 0);
+    // Software window: the picture follows the window's size, drawn straight
+    // into the streaming texture, locked until present() (nothing copied).
     void fitPictureToWindow();
 
     RendererBackend backend_ = RendererBackend::Software;
@@ -81,6 +84,10 @@ private:
     // carries each frame to it.
     SDL_Renderer* presenter_ = nullptr;
     SDL_Texture* frame_ = nullptr;
+    int frameWidth_ = 0, frameHeight_ = 0;
+    bool frameLocked_ = false;
+    Uint32 frameFormat_ = SDL_PIXELFORMAT_RGBA32;
+    bool swapRedBlue_ = false;  // the window has red and blue the other way round
 };
 
 }  // namespace kf

@@ -970,6 +970,25 @@ void fillRow(uint32_t* out, int n, int, uint32_t colour)
 
 }  // namespace
 
+void copySwappingRedBlue(uint32_t* out, const uint32_t* in, int n)
+{
+    int i = 0;
+#if KF_RASTER_X86
+    const __m128i greenAlpha = _mm_set1_epi32(int(0xFF00FF00u)), low = _mm_set1_epi32(0xFF);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i swapped = _mm_or_si128(_mm_and_si128(p, greenAlpha),
+                                             _mm_or_si128(_mm_slli_epi32(_mm_and_si128(p, low), 16),
+                                                          _mm_and_si128(_mm_srli_epi32(p, 16), low)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), swapped);
+    }
+#endif
+    for (; i < n; ++i) {
+        const uint32_t p = in[i];
+        out[i] = (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
+    }
+}
+
 void drawTriangles(const Target& target, const Source* source, const SDL_Vertex* vertices, const int* indices,
                    int indexCount)
 {

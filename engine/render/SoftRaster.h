@@ -55,6 +55,10 @@ bool setPath(Path path);
 void drawTriangles(const Target& target, const Source* source, const SDL_Vertex* vertices, const int* indices,
                    int indexCount);
 
+// n pixels from `in` to `out` with the red and blue bytes swapped (RGBA to
+// BGRA), for a window that keeps them the other way round.
+void copySwappingRedBlue(uint32_t* out, const uint32_t* in, int n);
+
 // For tests: what the rows of the triangles are drawn from, as worked out
 // row by row (the plain path) or several rows at a time (`wideRows`, the
 // vector paths'), in drawing order. Each call: the row, its first pixel and
