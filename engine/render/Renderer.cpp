@@ -47,7 +47,7 @@ bool Renderer::makePicture(int width, int height, void* pixels, int pitch)
     // another thread would shorten a frame that is short already and cost
     // more processor time in all (handing bands over, each core fetching
     // the same pictures). Offscreen runs go as fast as they can.
-    context_->setDirectTarget(surface_, presenter_ ? 1 : 0);
+    context_->setDirectTarget(surface_, window_ ? 1 : 0);
     return true;
 }
 
@@ -126,31 +126,12 @@ std::unique_ptr<Renderer> Renderer::createSoftware(SDL_Window* window)
     // texture of an OpenGL renderer made for the purpose.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     std::unique_ptr<Renderer> r(new Renderer());
-    r->presenter_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!r->presenter_) {
-        kf::log("software renderer failed: %s", SDL_GetError());
+    r->window_ = window;
+    r->fitPictureToWindow();
+    if (!r->context_) {
+        kf::log("software window failed: %s", SDL_GetError());
         return nullptr;
     }
-    // The texture takes the window's own format, so that SDL shows it with
-    // a plain copy: a window of R, G, B bytes in our order is drawn into in
-    // place; one with red and blue the other way round (X11's usual) gets
-    // each frame with the two swapped, several pixels a step, which SDL's
-    // own conversion does byte by byte.
-    switch (SDL_GetWindowPixelFormat(window)) {
-        case SDL_PIXELFORMAT_ABGR8888:
-        case SDL_PIXELFORMAT_XBGR8888:
-            r->frameFormat_ = SDL_GetWindowPixelFormat(window);
-            break;
-        case SDL_PIXELFORMAT_ARGB8888:
-        case SDL_PIXELFORMAT_XRGB8888:
-            r->frameFormat_ = SDL_GetWindowPixelFormat(window);
-            r->swapRedBlue_ = true;
-            break;
-        default:
-            break;
-    }
-    r->fitPictureToWindow();
-    if (!r->context_) return nullptr;
     return r;
 }
 
@@ -175,39 +156,36 @@ std::unique_ptr<Renderer> Renderer::createForWindow(SDL_Window* window, Renderer
 
 void Renderer::fitPictureToWindow()
 {
-    int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(presenter_, &w, &h) != 0 || w <= 0 || h <= 0) return;
-    if (frame_ && (frameWidth_ != w || frameHeight_ != h)) {
-        // The window changed size: a new texture, and a new picture in it.
-        if (frameLocked_) SDL_UnlockTexture(frame_);
-        frameLocked_ = false;
-        SDL_DestroyTexture(frame_);
-        frame_ = nullptr;
-    }
-    if (!frame_) {
-        frame_ = SDL_CreateTexture(presenter_, frameFormat_, SDL_TEXTUREACCESS_STREAMING, w, h);
-        if (!frame_)
-            kf::log("frame texture failed: %s", SDL_GetError());
-        else
-            SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
-        frameWidth_ = w;
-        frameHeight_ = h;
-    }
-    if (frameLocked_) return;
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (frame_ && !swapRedBlue_ && SDL_LockTexture(frame_, nullptr, &pixels, &pitch) == 0) {
-        frameLocked_ = true;
-        // SDL's software renderer hands out the same memory, kept, lock
-        // after lock: the picture is made once.
-        if (!surface_ || surface_->pixels != pixels || surface_->pitch != pitch || surface_->w != w ||
-            surface_->h != h)
-            makePicture(w, h, pixels, pitch);
+    // The window's surface: SDL makes it anew when the window changes size.
+    SDL_Surface* shown = SDL_GetWindowSurface(window_);
+    if (!shown || shown->w <= 0 || shown->h <= 0 || shown->format->BytesPerPixel != 4) {
+        if (!shown) kf::log("window surface failed: %s", SDL_GetError());
+        // Still a picture to draw into, blitted by SDL at present().
+        const int w = shown ? std::max(shown->w, 1) : 1, h = shown ? std::max(shown->h, 1) : 1;
+        if (!surface_ || surface_->w != w || surface_->h != h || inPlace_) {
+            inPlace_ = false;
+            makePicture(w, h);
+        }
+        shown_ = shown;
         return;
     }
-    // No texture to draw into: a picture of its own, copied at present().
-    if (!surface_ || surface_->w != w || surface_->h != h || (surface_->flags & SDL_PREALLOC))
-        makePicture(w, h);
+    shown_ = shown;
+    const Uint32 format = shown->format->format;
+    // R, G, B bytes in our order: drawn into in place. Red and blue the
+    // other way round (X11's usual): copied over with the two swapped at
+    // present(). Anything else SDL converts.
+    const bool inPlace = format == SDL_PIXELFORMAT_ABGR8888 || format == SDL_PIXELFORMAT_XBGR8888;
+    swapRedBlue_ = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_XRGB8888;
+    if (inPlace) {
+        if (!surface_ || !inPlace_ || surface_->pixels != shown->pixels || surface_->pitch != shown->pitch ||
+            surface_->w != shown->w || surface_->h != shown->h) {
+            inPlace_ = true;
+            makePicture(shown->w, shown->h, shown->pixels, shown->pitch);
+        }
+    } else if (!surface_ || inPlace_ || surface_->w != shown->w || surface_->h != shown->h) {
+        inPlace_ = false;
+        makePicture(shown->w, shown->h);
+    }
 }
 
 Renderer::~Renderer()
@@ -215,16 +193,11 @@ Renderer::~Renderer()
     context_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
-    if (frame_) {
-        if (frameLocked_) SDL_UnlockTexture(frame_);
-        SDL_DestroyTexture(frame_);
-    }
-    if (presenter_) SDL_DestroyRenderer(presenter_);
 }
 
 void Renderer::render(Scene* scene)
 {
-    if (presenter_) fitPictureToWindow();
+    if (window_) fitPictureToWindow();
     if (!context_) return;
     context_->beginFrame(Director::getInstance()->getWinSize());
     if (scene) scene->visit(*context_, Transform::identity());
@@ -233,35 +206,37 @@ void Renderer::render(Scene* scene)
 
 void Renderer::present()
 {
-    if (!presenter_) {
+    if (!window_) {
         if (!surface_) SDL_RenderPresent(renderer_);
         return;
     }
-    if (!surface_ || !frame_) return;
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (frameLocked_) {
-        // The frame was drawn into the texture itself.
-        SDL_UnlockTexture(frame_);
-        frameLocked_ = false;
-    } else if (swapRedBlue_ && SDL_LockTexture(frame_, nullptr, &pixels, &pitch) == 0) {
-        const auto* in = static_cast<const uint8_t*>(surface_->pixels);
-        for (int y = 0; y < surface_->h; ++y)
-            raster::copySwappingRedBlue(
-                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch),
-                reinterpret_cast<const uint32_t*>(in + y * surface_->pitch), surface_->w);
-        SDL_UnlockTexture(frame_);
-    } else {
-        SDL_UpdateTexture(frame_, nullptr, surface_->pixels, surface_->pitch);
+    if (!surface_ || !shown_) return;
+    if (!inPlace_) {
+        const int w = std::min(surface_->w, shown_->w), h = std::min(surface_->h, shown_->h);
+        if (swapRedBlue_ && SDL_LockSurface(shown_) == 0) {
+            const auto* in = static_cast<const uint8_t*>(surface_->pixels);
+            auto* out = static_cast<uint8_t*>(shown_->pixels);
+            for (int y = 0; y < h; ++y)
+                raster::copySwappingRedBlue(reinterpret_cast<uint32_t*>(out + y * shown_->pitch),
+                                            reinterpret_cast<const uint32_t*>(in + y * surface_->pitch), w);
+            SDL_UnlockSurface(shown_);
+        } else {
+            SDL_BlitSurface(surface_, nullptr, shown_, nullptr);
+        }
     }
-    SDL_RenderCopy(presenter_, frame_, nullptr, nullptr);
-    SDL_RenderPresent(presenter_);
+    if (SDL_UpdateWindowSurface(window_) != 0) {
+        // The surface went with a change of size: the next frame fits anew.
+        shown_ = nullptr;
+    }
 }
 
 Size Renderer::getOutputSize() const
 {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(presenter_ ? presenter_ : renderer_, &w, &h);
+    if (window_)
+        SDL_GetWindowSizeInPixels(window_, &w, &h);
+    else
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
     return Size(float(w), float(h));
 }
 

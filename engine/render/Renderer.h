@@ -9,12 +9,14 @@
 //   Gpu       SDL's accelerated renderer (SDL_RenderGeometry on the graphics
 //             card), with vsync where it has it.
 //   Software  our own rasteriser draws into a picture in memory, as the
-//             offscreen renderer does: the pixels of a streaming texture of
-//             SDL's software renderer on the window, locked while a frame
-//             is drawn and shown as they are.
-//             SDL_HINT_FRAMEBUFFER_ACCELERATION is "0", so the window's
-//             pixels go straight to the display and no OpenGL stack is
-//             loaded for them.
+//             offscreen renderer does, and the frame goes to the window's
+//             own surface (SDL_GetWindowSurface; no SDL renderer): drawn
+//             there in place when the window keeps our byte order, else
+//             copied over in one pass, red and blue swapped several pixels
+//             a step (X11's usual order; SDL's conversion goes byte by
+//             byte). SDL_HINT_FRAMEBUFFER_ACCELERATION is "0", so the
+//             window's pixels go straight to the display and no OpenGL
+//             stack is loaded for them.
 // Auto takes the graphics card when the machine has one and SDL has a
 // renderer for it that is not a rasteriser in software itself (Mesa's
 // llvmpipe and the like), else Software. A further backend (another
@@ -72,21 +74,18 @@ private:
     // The picture in memory of w x h with its SDL renderer and our context;
     // in `pixels` (rows `pitch` bytes apart) when given, else of its own.
     bool makePicture(int width, int height, void* pixels = nullptr, int pitch = 0);
-    // Software window: the picture follows the window's size, drawn straight
-    // into the streaming texture, locked until present() (nothing copied).
+    // Software window: the picture follows the window's surface (in it,
+    // when the byte order allows).
     void fitPictureToWindow();
 
     RendererBackend backend_ = RendererBackend::Software;
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<RenderContext> context_;
-    // Software window: SDL's renderer on the window and the texture that
-    // carries each frame to it.
-    SDL_Renderer* presenter_ = nullptr;
-    SDL_Texture* frame_ = nullptr;
-    int frameWidth_ = 0, frameHeight_ = 0;
-    bool frameLocked_ = false;
-    Uint32 frameFormat_ = SDL_PIXELFORMAT_RGBA32;
+    // Software window: the window and its surface (SDL owns it).
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* shown_ = nullptr;
+    bool inPlace_ = false;      // the picture is the window's surface
     bool swapRedBlue_ = false;  // the window has red and blue the other way round
 };
 

@@ -401,6 +401,24 @@ TEST(SoftRasterTest, RowsWorkedOutSeveralAtATimeMatchRowByRow)
     EXPECT_GT(rows, 50000u);
 }
 
+// A window with red and blue the other way round gets each frame copied
+// over with the two swapped: every length, the last few pixels included.
+TEST(SoftRasterTest, CopiesSwappingRedAndBlue)
+{
+    for (int n : {0, 1, 3, 4, 7, 8, 13, 800}) {
+        std::vector<uint32_t> in(static_cast<size_t>(n)), out(static_cast<size_t>(n) + 1, 0xDEADBEEFu);
+        for (int i = 0; i < n; ++i)
+            in[size_t(i)] = rgba(i % 256, (3 * i) % 256, 255 - i % 256, (7 * i) % 256);
+        raster::copySwappingRedBlue(out.data(), in.data(), n);
+        for (int i = 0; i < n; ++i) {
+            const uint32_t p = in[size_t(i)];
+            ASSERT_EQ(out[size_t(i)], rgba(channel(p, 2), channel(p, 1), channel(p, 0), channel(p, 3)))
+                << n << " pixels, pixel " << i;
+        }
+        EXPECT_EQ(out[size_t(n)], 0xDEADBEEFu) << "written past " << n << " pixels";
+    }
+}
+
 // In a frame, what the rasteriser draws and what SDL draws (offscreen layers
 // of clipping nodes) stack in the order the nodes were visited.
 class DirectDrawingOrderTest : public RenderTest {};
