@@ -15,17 +15,18 @@ namespace {
 
 // Connections cost the database a process each: a service keeps few.
 constexpr size_t kMaxReaders = 16;
-// Groups of reports stored side by side (the database's commits overlap).
-constexpr size_t kWriters = 4;
+// Groups of reports stored side by side. Two let one group's statement run
+// while the other's commit waits for the disk; more only split the waiting
+// batches into smaller groups, for more commits of the same rows.
+constexpr size_t kWriters = 2;
 constexpr int kAttempts = 3;
 // Any number will do, as long as every process uses the same one: it keeps
 // two services starting at once from migrating the schema together.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(4740202)";
 
-const char* const kMigrations[] = {
-    R"sql(
+// The schema a new database gets.
+constexpr const char* kSchema = R"sql(
 CREATE TABLE reports (
-    id BIGSERIAL PRIMARY KEY,
     userid TEXT COLLATE "C" NOT NULL,
     uuid TEXT COLLATE "C" NOT NULL,
     gametype TEXT NOT NULL,
@@ -38,7 +39,7 @@ CREATE TABLE reports (
     received_day INTEGER NOT NULL,
     UNIQUE (userid, uuid, entry)
 );
-CREATE INDEX reports_day ON reports (received_day, kind);
+CREATE INDEX reports_day ON reports USING brin (received_day);
 CREATE TABLE players (
     userid TEXT COLLATE "C" PRIMARY KEY,
     nickname TEXT,
@@ -47,9 +48,23 @@ CREATE TABLE players (
     reached_at BIGINT NOT NULL DEFAULT 0
 );
 CREATE INDEX players_rank ON players (best_stage DESC, reached_at, userid);
+)sql";
+
+// The steps that bring an older database to kSchema: step i takes it from
+// version i + 1 to i + 2.
+const char* const kMigrations[] = {
+    // Version 1 gave every report an id from a sequence and indexed the day
+    // with a B-tree: every writer appended to the same last page of both
+    // indexes and waited for the others there. A report's key is the
+    // player, the device and the entry; the days are found through a block
+    // range index, which rows appended at the table's end leave alone.
+    R"sql(
+ALTER TABLE reports DROP COLUMN id;
+DROP INDEX reports_day;
+CREATE INDEX reports_day ON reports USING brin (received_day);
 )sql",
 };
-static_assert(std::size(kMigrations) == kSchemaVersion);
+constexpr int kSchemaVersion = 1 + static_cast<int>(std::size(kMigrations));
 
 struct ResultFree {
     void operator()(PGresult* r) const { PQclear(r); }
@@ -104,6 +119,9 @@ private:
     std::string text_;
 };
 
+// A group's reports and its players' best stages in one statement. It joins
+// nothing, so that its plan (made once per connection, maybe while the
+// tables were still empty) cannot turn into a scan of a whole table.
 const std::string kStoreReports =
     std::string(
         "WITH added AS (INSERT INTO reports (userid, uuid, gametype, channel, entry, kind, stage, queued_at, "
@@ -234,8 +252,9 @@ bool migrate(PgConn& c, std::string& error)
                 std::to_string(kSchemaVersion) + ")";
         return fail();
     }
-    for (int v = version; v < kSchemaVersion; ++v)
-        if (!c.exec(kMigrations[v], error)) return fail();
+    if (version == 0 && !c.exec(kSchema, error)) return fail();
+    for (int v = version; v > 0 && v < kSchemaVersion; ++v)
+        if (!c.exec(kMigrations[v - 1], error)) return fail();
     if (version < kSchemaVersion) {
         const char* set =
             hasRow ? "UPDATE schema_version SET version = $1" : "INSERT INTO schema_version VALUES ($1)";

@@ -35,13 +35,18 @@ bool ReportWriter::submit(Submission submission, std::chrono::milliseconds wait,
 {
     auto ticket = std::make_shared<Ticket>();
     ticket->submission = std::move(submission);
-    std::unique_lock lock(mutex_);
-    if (stopping_) {
-        error = "service stopping";
-        return false;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) {
+            error = "service stopping";
+            return false;
+        }
+        queue_.push_back(ticket);
+        // A busy writer takes what queued up when it is done: only an idle
+        // one needs waking.
+        if (idle_ > 0) work_.notify_one();
     }
-    queue_.push_back(ticket);
-    work_.notify_one();
+    std::unique_lock lock(ticket->mutex);
     if (!ticket->answered.wait_for(lock, wait, [&] { return ticket->done; })) {
         error = "store too slow";
         return false;
@@ -52,29 +57,38 @@ bool ReportWriter::submit(Submission submission, std::chrono::milliseconds wait,
 
 void ReportWriter::run()
 {
-    std::unique_lock lock(mutex_);
+    std::vector<std::shared_ptr<Ticket>> group;
+    std::vector<Submission> subs;
     for (;;) {
-        work_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty()) return;  // stopping, and everything handed in is answered
-        std::vector<std::shared_ptr<Ticket>> group;
-        size_t reports = 0;
-        while (!queue_.empty() &&
-               (group.empty() || reports + queue_.front()->submission.reports.size() <= maxReports_)) {
-            reports += queue_.front()->submission.reports.size();
-            group.push_back(std::move(queue_.front()));
-            queue_.pop_front();
+        group.clear();
+        {
+            std::unique_lock lock(mutex_);
+            ++idle_;
+            work_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            --idle_;
+            if (queue_.empty()) return;  // stopping, and everything handed in is answered
+            size_t reports = 0;
+            while (!queue_.empty() &&
+                   (group.empty() || reports + queue_.front()->submission.reports.size() <= maxReports_)) {
+                reports += queue_.front()->submission.reports.size();
+                group.push_back(std::move(queue_.front()));
+                queue_.pop_front();
+            }
+            // More than one group waiting: another writer can start on it.
+            if (!queue_.empty() && idle_ > 0) work_.notify_one();
         }
-        lock.unlock();
-        std::vector<Submission> subs;
+        subs.clear();
         subs.reserve(group.size());
         for (auto& t : group) subs.push_back(std::move(t->submission));
         std::string error;
         bool stored = store_.store(subs, nowMicros(), error);
-        lock.lock();
         for (auto& t : group) {
-            t->done = true;
-            t->stored = stored;
-            t->error = error;
+            {
+                std::lock_guard lock(t->mutex);
+                t->done = true;
+                t->stored = stored;
+                t->error = error;
+            }
             t->answered.notify_one();
         }
     }

@@ -2,8 +2,8 @@
 // Group commit: request threads hand their batches to the writer threads
 // (as many as the store can use side by side), each of which stores
 // everything that is waiting in one transaction and then answers each of
-// them. One sync to the disk serves many batches, and a
-// batch is answered only after the transaction holding it has committed.
+// them. One sync to the disk serves many batches, and a batch is answered
+// only after the transaction holding it has committed.
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -31,9 +31,13 @@ public:
     bool submit(Submission submission, std::chrono::milliseconds wait, std::string& error);
 
 private:
+    // A waiting request. The writer answers it under the ticket's own lock,
+    // so that answering a group wakes each request thread once and none of
+    // them contends for the queue's lock to learn its answer.
     struct Ticket {
         Submission submission;
-        std::condition_variable answered;  // only its own request thread waits here
+        std::mutex mutex;
+        std::condition_variable answered;
         bool done = false;
         bool stored = false;
         std::string error;
@@ -43,9 +47,10 @@ private:
 
     Store& store_;
     size_t maxReports_;
-    std::mutex mutex_;
-    std::condition_variable work_;  // the writers wait for tickets
+    std::mutex mutex_;              // the queue and the writers' state
+    std::condition_variable work_;  // idle writers wait here for tickets
     std::deque<std::shared_ptr<Ticket>> queue_;
+    size_t idle_ = 0;  // writers waiting on work_
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

@@ -5,20 +5,19 @@ namespace kfs::sql {
 
 // A player's best stage only rises; reached_at is when it last rose, so that
 // of two players on the same stage the one who got there first ranks higher.
-#define KFS_RAISE_BEST_STAGE                                                                         \
-    "reached_at = CASE WHEN excluded.best_stage > players.best_stage THEN excluded.reached_at ELSE " \
-    "players.reached_at END, best_stage = CASE WHEN excluded.best_stage > players.best_stage THEN "  \
-    "excluded.best_stage ELSE players.best_stage END"
-
+// A report that does not raise it writes no new version of the row.
 inline constexpr const char* kRaisePlayerConflict =
-    " ON CONFLICT (userid) DO UPDATE SET " KFS_RAISE_BEST_STAGE;
+    " ON CONFLICT (userid) DO UPDATE SET best_stage = excluded.best_stage, reached_at = excluded.reached_at "
+    "WHERE excluded.best_stage > players.best_stage";
 
+// The seed also sets the nickname and hero, so it always updates the row.
 inline constexpr const char* kSeedPlayer =
     "INSERT INTO players (userid, nickname, hero, best_stage, reached_at) VALUES ($1, $2, $3, $4, $5) "
-    "ON CONFLICT (userid) DO UPDATE SET nickname = excluded.nickname, hero = "
-    "excluded.hero, " KFS_RAISE_BEST_STAGE;
-
-#undef KFS_RAISE_BEST_STAGE
+    "ON CONFLICT (userid) DO UPDATE SET nickname = excluded.nickname, hero = excluded.hero, reached_at = "
+    "CASE WHEN excluded.best_stage > players.best_stage THEN excluded.reached_at ELSE players.reached_at "
+    "END, "
+    "best_stage = CASE WHEN excluded.best_stage > players.best_stage THEN excluded.best_stage ELSE "
+    "players.best_stage END";
 
 inline constexpr const char* kSetNickname =
     "INSERT INTO players (userid, nickname) VALUES ($1, $2) ON CONFLICT (userid) DO UPDATE SET nickname = "
@@ -45,6 +44,8 @@ inline constexpr const char* kDays =
 
 inline constexpr const char* kCountPlayers = "SELECT count(*) FROM players";
 inline constexpr const char* kCountReports = "SELECT count(*) FROM reports";
-inline constexpr const char* kReportsOf = "SELECT entry FROM reports WHERE userid = $1 ORDER BY id";
+// Oldest first: by receipt, then in the order the game queued them.
+inline constexpr const char* kReportsOf =
+    "SELECT entry FROM reports WHERE userid = $1 ORDER BY received_at, queued_at, entry";
 
 }  // namespace kfs::sql

@@ -41,7 +41,7 @@ CREATE TABLE players (
 CREATE INDEX players_rank ON players (best_stage DESC, reached_at, userid);
 )sql",
 };
-static_assert(std::size(kMigrations) == kSchemaVersion);
+constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
 
 const char* const kInsertReport =
     "INSERT OR IGNORE INTO reports (userid, uuid, gametype, channel, entry, kind, stage, queued_at, "

@@ -45,9 +45,6 @@ struct Status {
     Ranking ranking;
 };
 
-// The database's schema version this service writes.
-constexpr int kSchemaVersion = 1;
-
 class Store {
 public:
     virtual ~Store() = default;

@@ -13,6 +13,7 @@
 #include "game/battle/GameMain.h"
 #include "game/dialogs/DialogLayer.h"
 #include "game/qte/QTELayer.h"
+#include "game/tutorial/HelpLayer.h"
 
 namespace dev {
 
@@ -23,6 +24,16 @@ namespace {
 constexpr float kFieldBottom = 110, kFieldTop = 420;
 // Monsters this close together count as one group.
 constexpr float kGroupRadius = 100;
+// Frames a lesson step is looked at before the bot acts: long enough to see
+// a moving hand go there and back (0.8 s each way).
+constexpr int kLessonLook = 110;
+// A hand that moves this far is showing a drag.
+constexpr float kDragShown = 40;
+// Tenths of a second of battle before the bot reaches for the automatic-fire
+// switch.
+constexpr float kLookFirst = 20;
+// Frames the spells are left alone after one could not be aimed.
+constexpr int kSpellRest = 120;
 
 kf::Vec2 worldOf(const kf::Node* node)
 {
@@ -46,6 +57,18 @@ bool shown(const kf::Node* node)
     for (const kf::Node* n = node; n; n = n->getParent())
         if (!n->isVisible()) return false;
     return node != nullptr;
+}
+
+// The live monster on screen nearest the castle, or null.
+const Enemy* frontMonster(const GameMain* game)
+{
+    const Enemy* front = nullptr;
+    for (const Enemy* m : game->monsters)
+        if (m && !m->dead && m->armature && m->getPosition().x > 0 &&
+            m->getPosition().x <= game->winSize.width &&
+            (!front || m->getPosition().x < front->getPosition().x))
+            front = m;
+    return front;
 }
 
 // The path through the pattern's lines, from one end to the other (dot
@@ -90,6 +113,7 @@ Autoplay* Autoplay::attach(kf::Scene* scene)
     bot->battle = game;
     bot->qte = childOf<QTELayer>(scene);
     bot->dialogs = childOf<DialogLayer>(scene);
+    bot->lesson = childOf<HelpLayer>(scene);
     scene->addChild(bot);
     return bot.get();
 }
@@ -135,7 +159,21 @@ void Autoplay::update(float)
 {
     if (!battle.get()) return;
     if (qte.get()) watchEvent();
+    GameMain* game = battle.get();
+    if (spellRest_ > 0) --spellRest_;
+    if (spellDrag_ && fingerDown_ && !game->magicFormation) {
+        // The spell did not come up for aiming: lift the finger.
+        gesture_.clear();
+        wait_ = 0;
+        touch(Phase::End, fingerAt_);
+        spellRest_ = kSpellRest;
+    }
+    if (!fingerDown_ && gesture_.empty()) spellDrag_ = false;
     if (playGesture()) return;
+    if (followLesson()) {
+        playGesture();
+        return;
+    }
     if (!playEvent()) playBattle();
     playGesture();
 }
@@ -270,12 +308,7 @@ bool Autoplay::playEvent()
     }
     if (game->bladeMode) {
         // A swipe through the monster nearest the castle.
-        const Enemy* target = nullptr;
-        for (const Enemy* m : game->monsters)
-            if (m && !m->dead && m->armature && m->getPosition().x > 0 &&
-                m->getPosition().x <= game->winSize.width &&
-                (!target || m->getPosition().x < target->getPosition().x))
-                target = m;
+        const Enemy* target = frontMonster(game);
         if (!target) return true;
         const kf::Vec2 at = target->getPosition();
         // A quick stroke, as a finger slashes: 30 points a frame.
@@ -299,6 +332,45 @@ bool Autoplay::playEvent()
     return false;
 }
 
+// ---- The lessons ----------------------------------------------------------------
+
+bool Autoplay::followLesson()
+{
+    HelpLayer* help = lesson.get();
+    GameMain* game = battle.get();
+    if (!help || !help->showing() || game->isRunning()) {
+        lessonFrames_ = 0;
+        return false;
+    }
+    kf::Node* hand = help->hand();
+    kf::Node* ring = help->ring();
+    const bool handShown = hand && shown(hand);
+    if (lessonFrames_ == 0 && handShown) handFirst_ = handFar_ = worldOf(hand);
+    if (handShown && worldOf(hand).distance(handFirst_) > handFar_.distance(handFirst_))
+        handFar_ = worldOf(hand);
+    if (++lessonFrames_ < kLessonLook) return true;
+    lessonFrames_ = 0;
+
+    const bool ringShown = ring && shown(ring);
+    const kf::Vec2 start = ringShown ? worldOf(ring) : handFirst_;
+    if (handShown && handFar_.distance(handFirst_) > kDragShown) {
+        // The hand shows a drag: from the ring to where the hand goes.
+        stroke({start, handFar_}, 12);
+        gesture_.back().waitFrames = 20;
+        return true;
+    }
+    kf::Node* light = help->maskLayer->getChildByTag(HelpLayer::kHeroLightTag);
+    if (ringShown)
+        tap(worldOf(ring), 20);
+    else if (handShown)
+        tap(worldOf(hand), 20);
+    else if (light && shown(light))
+        tap(worldOf(light), 20);
+    else
+        tap(kf::Vec2(400, 240), 20);
+    return true;
+}
+
 // ---- The battle ----------------------------------------------------------------
 
 void Autoplay::playBattle()
@@ -306,7 +378,10 @@ void Autoplay::playBattle()
     GameMain* game = battle.get();
     if (!game->isRunning() || !game->touches.empty()) return;
 
-    if (game->stage != 1 && !game->autoFire && !autoFireAsked_ && game->autoFireButton &&
+    // The switch; in the lesson stages once the player has watched the
+    // battle for a moment (stage 4's lesson shows the switch at 1 s).
+    const bool looked = game->stage > 4 || game->tenthSecondTicks >= kLookFirst;
+    if (game->stage != 1 && !game->autoFire && !autoFireAsked_ && looked && game->autoFireButton &&
         shown(game->autoFireButton) && game->autoFireButton->isEnabled() && game->hudMenu &&
         game->hudMenu->isEnabled()) {
         autoFireAsked_ = true;
@@ -330,7 +405,10 @@ void Autoplay::playBattle()
             }
 
     const Group group = densestGroup(game, kGroupRadius);
-    if (group.count == 0 || (group.count < 2 && group.centre.x > 450)) return;
+    if (group.count == 0 || (group.count < 2 && group.centre.x > 450) || spellRest_ > 0) {
+        holdFire();
+        return;
+    }
     for (int slot = 0; slot < 3; ++slot) {
         kf::Sprite* button = game->spellButton(slot);
         kf::Node* glow = button ? button->getChildByTag(3) : nullptr;
@@ -339,8 +417,24 @@ void Autoplay::playBattle()
                               std::clamp(group.centre.y, 20.0f, 460.0f));
         stroke({worldOf(button), target}, 8);
         gesture_.back().waitFrames = 20;
+        spellDrag_ = true;
         return;
     }
+    holdFire();
+}
+
+void Autoplay::holdFire()
+{
+    GameMain* game = battle.get();
+    if (game->autoFire) return;
+    const Enemy* front = frontMonster(game);
+    if (!front) return;
+    // Half a second on it, the finger following the monster's walk a little.
+    const kf::Vec2 at = onField(front->getPosition());
+    gesture_.push_back({Phase::Begin, at, 10});
+    gesture_.push_back({Phase::Move, onField(at + kf::Vec2(-4, 0)), 10});
+    gesture_.push_back({Phase::Move, onField(at + kf::Vec2(-8, 0)), 10});
+    gesture_.push_back({Phase::End, onField(at + kf::Vec2(-8, 0)), 1});
 }
 
 }  // namespace dev

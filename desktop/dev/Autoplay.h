@@ -19,7 +19,14 @@
 //    traced in one stroke, the needle kept upright with the two buttons,
 //    swipes across monsters in blade mode, taps on the densest group in
 //    earthquake mode.
-// It leaves dialogs and tutorial lessons alone.
+// While a lesson shows over the paused battle it follows the lesson's hand
+// as a new player would: after a look, a tap on the ring (or on the hand,
+// or on the hero light the lesson shows; anywhere on the field when the
+// lesson only speaks), or, when the hand moves back and forth, a drag from
+// the ring to where the hand goes. Without automatic fire (the first
+// battle) it holds the finger on the monster nearest the castle. A spell it
+// cannot aim (no aiming circle came up) is left alone for a while. It
+// leaves dialogs alone.
 #include <deque>
 #include <vector>
 
@@ -30,6 +37,7 @@
 class GameMain;
 class QTELayer;
 class DialogLayer;
+class HelpLayer;
 
 namespace dev {
 
@@ -49,6 +57,7 @@ public:
     kf::WeakRef<GameMain> battle;
     kf::WeakRef<QTELayer> qte;
     kf::WeakRef<DialogLayer> dialogs;
+    kf::WeakRef<HelpLayer> lesson;
 
     // Where the densest group of monsters on screen is, and how many are
     // within `radius` of it; count 0 when none is on screen.
@@ -79,6 +88,10 @@ private:
     // Plays the event's turn; true when the event has the finger's attention.
     bool playEvent();
     void playBattle();
+    // Follows the lesson on show; true while one holds the battle.
+    bool followLesson();
+    // Holds the finger on the monster nearest the castle for a moment.
+    void holdFire();
 
     std::deque<Step> gesture_;
     int wait_ = 0;
@@ -95,6 +108,13 @@ private:
     float lastNeedle_ = 0;
     int quakeWait_ = 0;
     bool autoFireAsked_ = false;
+    // Frames the current lesson step has been looked at, and where its hand
+    // was seen farthest from where it started.
+    int lessonFrames_ = 0;
+    kf::Vec2 handFirst_, handFar_;
+    // A spell drag is under way; frames to leave the spells alone.
+    bool spellDrag_ = false;
+    int spellRest_ = 0;
 };
 
 }  // namespace dev

@@ -13,6 +13,7 @@ kf::Ref<kf::Scene> createBattleScene();
 kf::Ref<kf::Scene> createDialogsScene(const std::string& name);
 kf::Ref<kf::Scene> createStartScene();
 kf::Ref<kf::Scene> createUpgradeScene();
+kf::Ref<kf::Scene> createUpgradeLessonsScene();
 kf::Ref<kf::Scene> createMonsterSheetScene();
 
 DevOptions& devOptions()
@@ -60,8 +61,12 @@ const std::vector<Entry>& table()
          dialogs("dialogs-ranking")},
         {{"dialogs-about", "the About box"}, dialogs("dialogs-about")},
         {{"upgrade",
-          "the upgrade screen on the save (--autoplay tours it: tabs, selector, pop-up, purchases)"},
+          "the upgrade screen on the save (--autoplay tours it: tabs, selector, pop-up, purchases; on a "
+          "new player's save it follows the tutorial's course into the battle)"},
          createUpgradeScene},
+        {{"upgrade-lessons",
+          "the upgrade screen with its item, hero and hero-unlock lessons to come (--autoplay follows them)"},
+         createUpgradeLessonsScene},
     };
     return entries;
 }

@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -10,6 +12,7 @@ namespace dev {
 struct LocalRankService::Impl {
     httplib::Server server;
     std::thread thread;
+    std::atomic<bool> ended{false};
     int port = 0;
 };
 
@@ -24,7 +27,10 @@ std::unique_ptr<LocalRankService> LocalRankService::start(std::string body)
     impl->port = impl->server.bind_to_any_port("127.0.0.1");
     if (impl->port <= 0) return nullptr;
     Impl* raw = impl.get();
-    impl->thread = std::thread([raw] { raw->server.listen_after_bind(); });
+    impl->thread = std::thread([raw] {
+        raw->server.listen_after_bind();
+        raw->ended = true;
+    });
     return std::unique_ptr<LocalRankService>(new LocalRankService(std::move(impl)));
 }
 
@@ -34,7 +40,12 @@ LocalRankService::LocalRankService(std::unique_ptr<Impl> impl) : impl_(std::move
 
 LocalRankService::~LocalRankService()
 {
-    impl_->server.stop();
+    // httplib's stop() is lost on a listen loop that has not begun yet: ask
+    // until the loop has ended (for up to 20 s).
+    for (int i = 0; i < 20000 && !impl_->ended; ++i) {
+        impl_->server.stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     if (impl_->thread.joinable()) impl_->thread.join();
 }
 

@@ -52,6 +52,20 @@ void ClippingNode::visit(RenderContext& ctx, const Transform& parentWorld)
     const bool solid = alphaThreshold_ >= 1;
     bool wasSolid = ctx.isSolidMode();
 
+    if (ctx.supportsStencil()) {
+        // The device's stencil: the stencil's pixels above the threshold (any
+        // drawn pixel of its solid shapes) mark the mask, the content shows
+        // through it.
+        ctx.beginStencil(solid ? 0 : alphaThreshold_);
+        ctx.setSolidMode(solid);
+        stencil_->visit(ctx, world);
+        ctx.setSolidMode(wasSolid);
+        ctx.useStencil(inverted_);
+        Node::visit(ctx, parentWorld);
+        ctx.endStencil();
+        return;
+    }
+
     if (ctx.supportsMasking()) {
         // On the graphics card: the content goes into a layer, the stencil
         // into a mask layer that then keeps or erases the content by its

@@ -6,9 +6,10 @@
 // Coverage: with an alpha threshold of 1 (the default) the stencil's whole
 // shapes count, transparent pixels too; below 1 a stencil pixel counts when
 // its alpha is above the threshold (0.01: wherever the stencil picture is
-// not fully transparent). Renderers that blend on the graphics card cut by
-// the stencil's alpha directly (soft edges, the threshold is not applied);
-// SDL's software renderer combines in memory and applies it exactly.
+// not fully transparent). SDL's renderers on the graphics card cut by the
+// stencil's alpha directly (soft edges, the threshold is not applied); SDL's
+// software renderer combines in memory and a render device (OpenGL ES) masks
+// with its stencil buffer, both applying it exactly.
 #include "engine/scene/Node.h"
 
 namespace kf {

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/core/Log.h"
+#include "engine/render/RenderDevice.h"
 #include "engine/render/SoftRaster.h"
 #include "engine/render/Texture.h"
 
@@ -22,6 +24,12 @@ std::unordered_set<uint64_t>& liveIds()
 {
     static std::unordered_set<uint64_t> ids;
     return ids;
+}
+// Device textures whose pictures died, by context (under liveMutex).
+std::unordered_map<uint64_t, std::vector<uint32_t>>& releasedDeviceTextures()
+{
+    static std::unordered_map<uint64_t, std::vector<uint32_t>> released;
+    return released;
 }
 uint64_t nextContextId()
 {
@@ -45,12 +53,20 @@ RenderContext::RenderContext(SDL_Renderer* renderer) : renderer_(renderer)
     liveIds().insert(id_);
 }
 
+RenderContext::RenderContext(RenderDevice& device) : device_(&device)
+{
+    std::lock_guard lock(liveMutex());
+    id_ = nextContextId();
+    liveIds().insert(id_);
+}
+
 RenderContext::~RenderContext()
 {
     recordedTextures_.clear();
     {
         std::lock_guard lock(liveMutex());
         liveIds().erase(id_);
+        releasedDeviceTextures().erase(id_);
     }
     for (SDL_Texture* t : layerPool_) SDL_DestroyTexture(t);
     if (blitTexture_) SDL_DestroyTexture(blitTexture_);
@@ -78,9 +94,27 @@ bool RenderContext::isLive(uint64_t id)
     return liveIds().count(id) != 0;
 }
 
+void RenderContext::releaseDeviceTexture(uint64_t contextId, uint32_t name)
+{
+    std::lock_guard lock(liveMutex());
+    if (liveIds().count(contextId)) releasedDeviceTextures()[contextId].push_back(name);
+}
+
+std::vector<uint32_t> RenderContext::takeReleasedDeviceTextures()
+{
+    std::lock_guard lock(liveMutex());
+    auto it = releasedDeviceTextures().find(id_);
+    if (it == releasedDeviceTextures().end()) return {};
+    std::vector<uint32_t> names = std::move(it->second);
+    releasedDeviceTextures().erase(it);
+    return names;
+}
+
 void RenderContext::beginFrame(Size design)
 {
-    if (SDL_GetRendererOutputSize(renderer_, &outW_, &outH_) != 0) {
+    if (device_) {
+        device_->getOutputSize(outW_, outH_);
+    } else if (SDL_GetRendererOutputSize(renderer_, &outW_, &outH_) != 0) {
         outW_ = int(design.width);
         outH_ = int(design.height);
     }
@@ -97,6 +131,12 @@ void RenderContext::beginFrame(Size design)
     layers_.clear();
     drawCalls_ = 0;
     solid_ = false;
+    if (device_) {
+        device_->beginFrame(*this);
+        clips_.push_back(viewport_);
+        applyClip();
+        return;
+    }
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderSetClipRect(renderer_, nullptr);
     if (direct_) {
@@ -126,7 +166,7 @@ void RenderContext::endFrame()
     batchTexture_ = nullptr;
     // The picture is complete when the frame ends, whoever drew last.
     drawRecorded();
-    SDL_RenderFlush(renderer_);
+    if (renderer_) SDL_RenderFlush(renderer_);
 }
 
 namespace {
@@ -164,7 +204,10 @@ bool RenderContext::drawsDirect() const
 void RenderContext::flush()
 {
     if (indices_.empty()) return;
-    if (drawsDirect()) {
+    if (device_) {
+        device_->drawTriangles(*this, batchTexture_.get(), vertices_.data(), int(vertices_.size()),
+                               indices_.data(), int(indices_.size()));
+    } else if (drawsDirect()) {
         // What SDL still has queued lies below this batch.
         SDL_RenderFlush(renderer_);
         const SDL_Rect clip = clips_.empty() ? SDL_Rect{0, 0, direct_->w, direct_->h} : clips_.back();
@@ -229,12 +272,12 @@ void RenderContext::applyClip()
     // A clip covering the whole output clips nothing: leave clipping off,
     // SDL's software rasteriser is slower with a clip rectangle set.
     const bool whole = !clips_.empty() && clips_.back().x <= 0 && clips_.back().y <= 0 &&
-                       clips_.back().x + clips_.back().w >= outW_ &&
-                       clips_.back().y + clips_.back().h >= outH_;
-    if (clips_.empty() || whole)
-        SDL_RenderSetClipRect(renderer_, nullptr);
+                       clips_.back().x + clips_.back().w >= outW_ && clips_.back().y + clips_.back().h >= outH_;
+    const SDL_Rect* clip = clips_.empty() || whole ? nullptr : &clips_.back();
+    if (device_)
+        device_->setClip(clip);
     else
-        SDL_RenderSetClipRect(renderer_, &clips_.back());
+        SDL_RenderSetClipRect(renderer_, clip);
 }
 
 void RenderContext::pushClip(const Rect& world)
@@ -260,6 +303,7 @@ void RenderContext::popClip()
 void RenderContext::beginLayer()
 {
     flush();
+    if (device_) return;
     size_t depth = layers_.size();
     if (depth < layerPool_.size()) {
         int w = 0, h = 0;
@@ -294,7 +338,7 @@ std::vector<uint32_t> RenderContext::endLayer()
 {
     flush();
     std::vector<uint32_t> pixels(size_t(outW_) * size_t(outH_), 0);
-    if (layers_.empty()) return pixels;
+    if (device_ || layers_.empty()) return pixels;
     LayerTarget layer = layers_.back();
     layers_.pop_back();
     if (layer.texture) {
@@ -316,6 +360,7 @@ std::vector<uint32_t> RenderContext::endLayer()
 
 bool RenderContext::supportsMasking()
 {
+    if (device_) return false;
     if (maskSupport_ < 0) {
         SDL_RendererInfo info{};
         bool software = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
@@ -333,7 +378,7 @@ bool RenderContext::supportsMasking()
 void RenderContext::copyLayerOnto(SDL_BlendMode mode)
 {
     flush();
-    if (layers_.empty()) return;
+    if (device_ || layers_.empty()) return;
     LayerTarget layer = layers_.back();
     layers_.pop_back();
     if (!layer.texture) return;
@@ -359,7 +404,7 @@ void RenderContext::endLayerOnto()
 void RenderContext::drawPixels(const std::vector<uint32_t>& rgba)
 {
     flush();
-    if (rgba.size() != size_t(outW_) * size_t(outH_)) return;
+    if (device_ || rgba.size() != size_t(outW_) * size_t(outH_)) return;
     if (blitTexture_) {
         int w = 0, h = 0;
         SDL_QueryTexture(blitTexture_, nullptr, nullptr, &w, &h);
@@ -378,6 +423,24 @@ void RenderContext::drawPixels(const std::vector<uint32_t>& rgba)
     if (!SDL_GetRenderTarget(renderer_)) drawRecorded();
     SDL_RenderCopy(renderer_, blitTexture_, nullptr, nullptr);
     ++drawCalls_;
+}
+
+void RenderContext::beginStencil(float alphaThreshold)
+{
+    flush();
+    if (device_) device_->beginStencil(alphaThreshold);
+}
+
+void RenderContext::useStencil(bool inverted)
+{
+    flush();
+    if (device_) device_->useStencil(inverted);
+}
+
+void RenderContext::endStencil()
+{
+    flush();
+    if (device_) device_->endStencil();
 }
 
 }  // namespace kf

@@ -5,8 +5,9 @@
 // drawing primitives.
 //
 // Nodes draw in world design points (origin bottom left, y up). Triangles
-// that share a texture are gathered and sent with one SDL_RenderGeometry call;
-// a texture, clip or target change sends what is waiting first.
+// that share a texture are gathered and sent with one SDL_RenderGeometry call
+// (or one call of the render device, for a context made for one); a texture,
+// clip or target change sends what is waiting first.
 #include <SDL.h>
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 
 namespace kf {
 
+class RenderDevice;
 class Texture;
 namespace raster {
 class Frame;
@@ -26,6 +28,9 @@ class Frame;
 class RenderContext {
 public:
     explicit RenderContext(SDL_Renderer* renderer);
+    // Drawing through `device` (which must outlive the context) instead of
+    // SDL: sdl() is null, and clipping nodes use the device's stencil.
+    explicit RenderContext(RenderDevice& device);
     ~RenderContext();
     RenderContext(const RenderContext&) = delete;
     RenderContext& operator=(const RenderContext&) = delete;
@@ -35,6 +40,12 @@ public:
     // destroyed again (SDL destroyed them with the renderer).
     uint64_t id() const { return id_; }
     static bool isLive(uint64_t id);
+    // A render device's copy of a picture (a GL texture name) belongs to one
+    // context. When the picture dies its copy is handed back here, and the
+    // device takes the names on its own thread, with its graphics context
+    // current, to delete them. Copies of contexts that are gone are dropped.
+    static void releaseDeviceTexture(uint64_t contextId, uint32_t name);
+    std::vector<uint32_t> takeReleasedDeviceTextures();
 
     // The picture in memory the renderer draws into, when there is one (the
     // offscreen renderer and the software window): triangles for it are
@@ -78,6 +89,9 @@ public:
     // Offscreen layers: until endLayer, drawing goes to a transparent picture
     // of the output's size. endLayer returns its pixels (RGBA, straight alpha,
     // output size, rows top down) and goes back to the previous target.
+    // Through SDL only: with a render device drawing goes on to the output
+    // and endLayer gives transparent pixels (its clipping nodes use the
+    // stencil instead).
     void beginLayer();
     std::vector<uint32_t> endLayer();
     // Draws a full-output picture (RGBA, straight alpha) over the current target.
@@ -93,6 +107,14 @@ public:
     bool supportsMasking();
     void endMaskLayer(MaskMode mode);
     void endLayerOnto();
+
+    // Masking with the render device's stencil (see RenderDevice): the
+    // stencil's draws between beginStencil and useStencil only mark the mask,
+    // the content's draws until endStencil show through it.
+    bool supportsStencil() const { return device_ != nullptr; }
+    void beginStencil(float alphaThreshold);
+    void useStencil(bool inverted);
+    void endStencil();
 
     // Stencil pass of a clipping node without alpha test: pictures draw as
     // solid shapes so their whole rectangle counts.
@@ -116,7 +138,8 @@ private:
     // Draws what was recorded for the picture (before SDL draws into it).
     void drawRecorded();
 
-    SDL_Renderer* renderer_;
+    SDL_Renderer* renderer_ = nullptr;
+    RenderDevice* device_ = nullptr;
     uint64_t id_;
     int outW_ = 0, outH_ = 0;
     float scale_ = 1;

@@ -188,6 +188,15 @@ void Renderer::fitPictureToWindow()
     }
 }
 
+std::unique_ptr<Renderer> Renderer::createWithDevice(std::unique_ptr<RenderDevice> device)
+{
+    if (!device) return nullptr;
+    std::unique_ptr<Renderer> r(new Renderer());
+    r->device_ = std::move(device);
+    r->context_ = std::make_unique<RenderContext>(*r->device_);
+    return r;
+}
+
 Renderer::~Renderer()
 {
     context_.reset();
@@ -207,7 +216,7 @@ void Renderer::render(Scene* scene)
 void Renderer::present()
 {
     if (!window_) {
-        if (!surface_) SDL_RenderPresent(renderer_);
+        if (!surface_ && renderer_) SDL_RenderPresent(renderer_);
         return;
     }
     if (!surface_ || !shown_) return;
@@ -233,7 +242,9 @@ void Renderer::present()
 Size Renderer::getOutputSize() const
 {
     int w = 0, h = 0;
-    if (window_)
+    if (device_)
+        device_->getOutputSize(w, h);
+    else if (window_)
         SDL_GetWindowSizeInPixels(window_, &w, &h);
     else
         SDL_GetRendererOutputSize(renderer_, &w, &h);
@@ -247,6 +258,12 @@ SDL_Surface* Renderer::readDesignArea()
     if (vp.w <= 0 || vp.h <= 0) return nullptr;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, vp.w, vp.h, 32, SDL_PIXELFORMAT_RGBA32);
     if (!s) return nullptr;
+    if (device_) {
+        if (device_->readPixels(vp, s->pixels, s->pitch)) return s;
+        kf::log("reading the frame failed");
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderSetClipRect(renderer_, nullptr);
     if (SDL_RenderReadPixels(renderer_, &vp, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) != 0) {

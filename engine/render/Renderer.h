@@ -27,6 +27,7 @@
 #include <string>
 
 #include "engine/render/RenderContext.h"
+#include "engine/render/RenderDevice.h"
 #include "engine/scene/Director.h"
 
 namespace kf {
@@ -46,6 +47,9 @@ public:
     // whatever draws it (llvmpipe included) and fails where there is none.
     static std::unique_ptr<Renderer> createForWindow(SDL_Window* window,
                                                      RendererBackend backend = RendererBackend::Auto);
+    // Drawing through a render device (OpenGL ES: engine/render/gles), which
+    // the renderer keeps. Its host shows the frames (present does nothing).
+    static std::unique_ptr<Renderer> createWithDevice(std::unique_ptr<RenderDevice> device);
     ~Renderer() override;
     // The backend drawing the window (Software for the offscreen renderer).
     RendererBackend backend() const { return backend_; }
@@ -55,6 +59,7 @@ public:
 
     RenderContext& context() { return *context_; }
     SDL_Renderer* sdl() const { return renderer_; }
+    RenderDevice* device() const { return device_.get(); }
     // Output size in pixels (the window's drawable size, not its points).
     Size getOutputSize() const;
     // The design area of the last frame as an RGBA surface (caller frees).
@@ -81,6 +86,7 @@ private:
     RendererBackend backend_ = RendererBackend::Software;
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<RenderDevice> device_;  // outlives context_
     std::unique_ptr<RenderContext> context_;
     // Software window: the window and its surface (SDL owns it).
     SDL_Window* window_ = nullptr;

@@ -144,6 +144,7 @@ Ref<Texture> Texture::createWithPixels(int width, int height, const std::functio
 Texture::~Texture()
 {
     if (texture_ && RenderContext::isLive(contextId_)) SDL_DestroyTexture(texture_);
+    if (deviceTexture_) RenderContext::releaseDeviceTexture(deviceContextId_, deviceTexture_);
     if (surface_) SDL_FreeSurface(surface_);
 }
 
@@ -184,6 +185,19 @@ SDL_Texture* Texture::sdlTexture(RenderContext& ctx)
         kf::log("texture upload failed for \"%s\": %s", name_.c_str(), SDL_GetError());
     }
     return texture_;
+}
+
+uint32_t Texture::deviceTexture(const RenderContext& ctx) const
+{
+    return deviceContextId_ == ctx.id() ? deviceTexture_ : 0;
+}
+
+void Texture::setDeviceTexture(const RenderContext& ctx, uint32_t name)
+{
+    if (deviceTexture_ && (deviceContextId_ != ctx.id() || deviceTexture_ != name))
+        RenderContext::releaseDeviceTexture(deviceContextId_, deviceTexture_);
+    deviceTexture_ = name;
+    deviceContextId_ = ctx.id();
 }
 
 TextureCache* TextureCache::getInstance()

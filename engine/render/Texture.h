@@ -69,6 +69,11 @@ public:
 
     // The renderer's texture for `ctx`, made on first use.
     SDL_Texture* sdlTexture(RenderContext& ctx);
+    // A render device's copy of the pixels for `ctx` (a GL texture name), 0
+    // when it has none yet; the device makes it on first use and sets it.
+    // A copy it replaces is handed back to its context.
+    uint32_t deviceTexture(const RenderContext& ctx) const;
+    void setDeviceTexture(const RenderContext& ctx, uint32_t name);
 
 private:
     friend class TextureCache;
@@ -81,6 +86,8 @@ private:
     mutable int8_t opaque_ = -1;  // unknown, 0 or 1
     SDL_Texture* texture_ = nullptr;
     uint64_t contextId_ = 0;  // the context texture_ belongs to
+    uint32_t deviceTexture_ = 0;
+    uint64_t deviceContextId_ = 0;  // the context deviceTexture_ belongs to
 };
 
 class TextureCache {

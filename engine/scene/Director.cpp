@@ -58,12 +58,9 @@ void Director::reset()
     design_ = {800, 480};
     frameSize_ = {800, 480};
     updateViewport();
-    std::vector<std::function<void()>> drop;
-    {
-        std::lock_guard<std::mutex> lock(postMutex_);
-        drop.swap(posted_);
-    }
-    running_posted_.clear();
+    // Work posted from other threads (HTTP completions) is owed to whoever
+    // asked for it and is kept for the next step: dropped, a request would
+    // never complete for its caller. What it calls holds its targets weakly.
 }
 
 void Director::runWithScene(Ref<Scene> scene)

@@ -36,7 +36,8 @@ public:
 class Director {
 public:
     static Director* getInstance();
-    // Drops the scene and every service (tests start from a clean director).
+    // Drops the scene and every service (tests start from a clean director);
+    // work posted from other threads is kept for the next step.
     void reset();
 
     // The first scene enters at once; with a scene running this is replaceScene.

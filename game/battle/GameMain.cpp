@@ -54,7 +54,7 @@ Ref<Scene> GameMain::scene()
     layer->dialogLayer = dialogs;
     layer->helpLayer = help;
     if (qte) qte->battle = layer;
-    if (help) help->game = layer;
+    if (help) help->game = layer.get();
     s->addChild(layer);
     if (qte) s->addChild(qte);
     if (dialogs) s->addChild(dialogs);

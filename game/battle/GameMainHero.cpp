@@ -129,8 +129,11 @@ void GameMain::showBanner(WeakRef<Sprite>& banner, const char* picture, WeakRef<
         shown = created;
     } else {
         shown->stopAllActions();
-        shown->setOpacity(255);
     }
+    // It fades in from nothing: the fade takes its first step in the next
+    // frame, and a banner at full opacity until then flashes up for a frame
+    // (or stays up under a dialog that paused the battle).
+    shown->setOpacity(0);
     shown->runAction(Sequence::create(FadeIn::create(0.8f), DelayTime::create(0.8f), FadeOut::create(0.8f)));
 }
 

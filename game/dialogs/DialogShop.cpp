@@ -304,9 +304,13 @@ void DialogLayer::disThePage(int page)
         const bool shown = !chests && static_cast<size_t>(i) < goods;
         cell->setVisible(shown);
         if (!shown) continue;
-        if (auto* name = dynamic_cast<Label*>(cell->getChildByTag(kNameTag)))
+        if (auto* name = dynamic_cast<Label*>(cell->getChildByTag(kNameTag))) {
+            // "%d %s"; the word's own leading blank (it also follows other
+            // numbers directly) is not doubled.
+            const std::string& word = data->upgradeTexts[10];
             name->setString(std::to_string(goodField(*this, kCoinsPage, i, kAmountField)) + " " +
-                            data->upgradeTexts[10]);
+                            word.substr(std::min(word.find_first_not_of(' '), word.size())));
+        }
         if (Node* badge = cell->getChildByTag(kBadgeTag))
             badge->setVisible(goodField(*this, kCoinsPage, i, kFlagField) != 0);
         if (auto* picture = dynamic_cast<Sprite*>(cell->getChildByTag(kPictureTag)))

@@ -256,6 +256,9 @@ void QTELayer::finishPendingRun()
     while (getActionByTag(kRunTag)) stopActionByTag(kRunTag);
     unschedule(&QTELayer::countSelector);
     while (Node* picture = getChildByTag(kIntroTag)) picture->removeFromParent();
+    // A blade trail still up is the blade's end still to come, which puts the
+    // backdrop back for the next intro.
+    if (bladeLayer.get()) backdrop->setVisible(true);
     for (Node* n : {static_cast<Node*>(bladeLayer.get()), static_cast<Node*>(bladeLabel.get()),
                     static_cast<Node*>(quakeLabel.get()), static_cast<Node*>(quakeCountLabel.get())})
         if (n) n->removeFromParent();

@@ -28,13 +28,7 @@ Ref<HelpGame> HelpGame::create()
 bool HelpGame::init()
 {
     if (!Layer::init()) return false;
-    kit = HelpKit::build();
-    kit.root->setVisible(false);
-    addChild(kit.root);
-    setTouchPriority(0);
-    setSwallowsTouches(true);
-    setTouchEnabled(true);
-    setBackKeyEnabled(true);
+    kit = HelpKit::install(*this);
     return true;
 }
 
@@ -59,8 +53,7 @@ void HelpGame::allowClick()
 bool HelpGame::onTouchBegan(Touch* touch)
 {
     if (!canClick) return false;
-    if (step == 1 &&
-        kit.spotlight->getBoundingBox().containsPoint(kit.root->convertToNodeSpace(touch->getLocation()))) {
+    if (step == 1 && kit.inSpotlight(touch->getLocation())) {
         Ref<Start> owner(start.get());
         if (owner && owner->mainMenu) owner->mainMenu->setEnabled(true);
         canClick = false;

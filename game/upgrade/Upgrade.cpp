@@ -40,6 +40,9 @@ constexpr float kBagSlideSpeed = 1600;  // points per second
 constexpr float kBagSubPage = 800;
 constexpr int kGlideTag = 0x61696465;
 constexpr int kSlideTag = 0x736c6964;
+// The room for a currency figure: from x 512 to just inside its box's right
+// edge (536 + 125 / 2).
+constexpr float kPurseWidth = 84;
 
 // The drag limit K of each page (tab 3 does not move).
 constexpr float kDragLimits[kTabCount] = {110, 345, 110, 0, 535, kBagSubPage};
@@ -557,6 +560,9 @@ void Upgrade::refreshCurrencies()
     Data* data = Data::getInstance();
     coinsLabel->setString(std::to_string(data->coins));
     crystalsLabel->setString(std::to_string(data->crystals));
+    // A long figure shrinks to stay in its box, clear of the shop button.
+    fitWidth(coinsLabel, kPurseWidth);
+    fitWidth(crystalsLabel, kPurseWidth);
 }
 
 // ---- Touches: tabs, dragging, gliding -----------------------------------------

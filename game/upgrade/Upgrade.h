@@ -187,7 +187,9 @@ private:
     void clearInfo();
     void setCostIcon(const char* picture, bool cardFrame);
     // Chains nowTitle, nowValue, nextTitle and nextValue left to right,
-    // shrinking them together when the line would leave the bar.
+    // shrinking them together when the line would leave the bar. With
+    // nextTitleX, nextTitle starts there instead (or after nowValue, if that
+    // ends further right).
     void chainValues(float nextTitleX = -1);
     // Puts descLabel 20 points right of nameLabel, as wide as the bar allows.
     void placeDescription();

@@ -94,8 +94,11 @@ void Upgrade::chainValues(float nextTitleX)
     for (Label* l : labels) l->setScale(1);
     float widths[4];
     for (int i = 0; i < 4; ++i) widths[i] = labels[i]->getContentSize().width;
-    const bool chained = nextTitleX < 0;
     const float left = nowTitle->getPositionX();
+    // A caption placed under the description never starts inside the value
+    // before it (an item without a name has its description at the far left).
+    if (nextTitleX >= 0) nextTitleX = std::max(nextTitleX, left + widths[0] + widths[1] + 20);
+    const bool chained = nextTitleX < 0;
     const float end = chained ? left + widths[0] + widths[1] + 20 + widths[2] + widths[3]
                               : std::max(left + widths[0] + widths[1], nextTitleX + widths[2] + widths[3]);
     const float scale = end > kBarTextRight ? (kBarTextRight - left) / (end - left) : 1.0f;

@@ -7,6 +7,7 @@
 #include "desktop/dev/Autoplay.h"
 #include "desktop/dev/BattleReport.h"
 #include "tests/game/qte/QteFixture.h"
+#include "tests/game/tutorial/LessonFixture.h"
 
 using kf::Vec2;
 
@@ -136,4 +137,27 @@ TEST_F(AutoplayTest, ReportIsJsonWithEveryField)
     EXPECT_EQ(j["coins"]["after"], 2780);
     EXPECT_EQ(j["crystals"]["before"], 10);
     EXPECT_EQ(j["crystals"]["after"], 12);
+}
+
+// The bot follows the lessons' hands: the first battle, from its first
+// lesson to the upgrade screen through the victory's last step.
+class AutoplayLessonTest : public LessonTest {};
+
+TEST_F(AutoplayLessonTest, FollowsTheFirstBattlesLessonsToTheUpgradeScreen)
+{
+    SceneFlow::setUpgradeScene([] {
+        kf::Ref<kf::Scene> s = kf::Scene::create();
+        s->setTag(77);
+        return s;
+    });
+    startLesson(1, true);
+    ASSERT_NE(dev::Autoplay::attach(getRunningScene()), nullptr);
+    int frames = 0;
+    while (getRunningScene()->getTag() != 77 && frames++ < 60 * 200) {
+        noteStep();
+        step();
+    }
+    EXPECT_EQ(getRunningScene()->getTag(), 77);
+    EXPECT_EQ(stepsShown, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 10}));
+    EXPECT_EQ(data->stage, 2) << "the first battle was won";
 }

@@ -336,3 +336,69 @@ TYPED_TEST(ServiceSuite, SchemaIsMadeOnceAndANewerOneIsRefused)
     EXPECT_FALSE(kfs::openStore(this->backend_.url(), error));
     EXPECT_NE(error.find("schema version 99 is newer"), std::string::npos) << error;
 }
+
+TEST(PostgresSchema, VersionOneDatabaseIsMigratedWithItsReports)
+{
+    PostgresBackend pg;
+    std::string error;
+    ASSERT_TRUE(pg.setUp(error)) << error;
+    // The schema and rows as the first release of the service left them.
+    ASSERT_TRUE(pg.exec(R"sql(
+CREATE TABLE schema_version (version INTEGER NOT NULL);
+INSERT INTO schema_version VALUES (1);
+CREATE TABLE reports (
+    id BIGSERIAL PRIMARY KEY,
+    userid TEXT COLLATE "C" NOT NULL,
+    uuid TEXT COLLATE "C" NOT NULL,
+    gametype TEXT NOT NULL,
+    channel TEXT NOT NULL,
+    entry TEXT COLLATE "C" NOT NULL,
+    kind SMALLINT NOT NULL,
+    stage INTEGER NOT NULL,
+    queued_at TEXT NOT NULL,
+    received_at BIGINT NOT NULL,
+    received_day INTEGER NOT NULL,
+    UNIQUE (userid, uuid, entry)
+);
+CREATE INDEX reports_day ON reports (received_day, kind);
+CREATE TABLE players (
+    userid TEXT COLLATE "C" PRIMARY KEY,
+    nickname TEXT,
+    hero INTEGER NOT NULL DEFAULT 0,
+    best_stage INTEGER NOT NULL DEFAULT 0,
+    reached_at BIGINT NOT NULL DEFAULT 0
+);
+CREATE INDEX players_rank ON players (best_stage DESC, reached_at, userid);
+INSERT INTO reports (userid, uuid, gametype, channel, entry, kind, stage, queued_at, received_at, received_day)
+VALUES ('u1', 'dev-1', '0', 'test', '2,4,20260101120010', 2, 4, '20260101120010', 1767268800000000, 20260101),
+       ('u1', 'dev-1', '0', 'test', '2,5,20260101120020', 2, 5, '20260101120020', 1767268800000000, 20260101);
+INSERT INTO players (userid, nickname, best_stage, reached_at) VALUES ('u1', 'Old', 5, 1767268800000000);
+)sql",
+                        error))
+        << error;
+
+    std::unique_ptr<kfs::Store> store = kfs::openStore(pg.url(), error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_TRUE(
+        pg.exec("DO $$ BEGIN IF (SELECT version FROM schema_version) <> 2 THEN RAISE EXCEPTION "
+                "'not migrated'; END IF; END $$",
+                error))
+        << error;
+    // The old reports still count as stored: sent again, they add nothing.
+    kfs::Submission again;
+    again.identity = {"u1", "dev-1", "0", "test"};
+    ASSERT_TRUE(
+        kfs::parseBatch("2,5,20260101120020|2,4,20260101120010|2,7,20260101120030", again.reports, error))
+        << error;
+    ASSERT_TRUE(store->store({again}, 1767268900000000, error)) << error;
+    std::vector<std::string> entries;
+    ASSERT_TRUE(store->reportsOf("u1", entries, error)) << error;
+    EXPECT_EQ(entries,
+              (std::vector<std::string>{"2,4,20260101120010", "2,5,20260101120020", "2,7,20260101120030"}));
+    kfs::Status status;
+    ASSERT_TRUE(store->status(status, 1, 1767268900000000, error)) << error;
+    EXPECT_EQ(status.reports, 3);
+    ASSERT_EQ(status.ranking.top.size(), 1u);
+    EXPECT_EQ(status.ranking.top[0].nickname, "Old");
+    EXPECT_EQ(status.ranking.top[0].stage, 7);
+}

@@ -16,21 +16,28 @@ namespace kf::test {
 
 class GeneratedAssets {
 public:
+    // Pictures looked up before (placeholders of missing ones among them)
+    // are forgotten on the way in and on the way out.
     GeneratedAssets() : saved_(FileUtils::getInstance()->getSearchPaths())
     {
+        clearCaches();
         FileUtils::getInstance()->setSearchPaths({KF_GENERATED_ASSETS, KF_SOURCE_ASSETS});
     }
     ~GeneratedAssets()
     {
-        ArmatureDataManager::getInstance()->removeAll();
-        SpriteFrameCache::getInstance()->removeAll();
-        TextureCache::getInstance()->removeAll();
+        clearCaches();
         FileUtils::getInstance()->setSearchPaths(saved_);
     }
     GeneratedAssets(const GeneratedAssets&) = delete;
     GeneratedAssets& operator=(const GeneratedAssets&) = delete;
 
 private:
+    static void clearCaches()
+    {
+        ArmatureDataManager::getInstance()->removeAll();
+        SpriteFrameCache::getInstance()->removeAll();
+        TextureCache::getInstance()->removeAll();
+    }
     std::vector<std::string> saved_;
 };
 

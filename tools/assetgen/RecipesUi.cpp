@@ -261,6 +261,26 @@ void drawRibbon(Canvas& c, const Entry& e)
     text(cr, textParam(e, "t"), (w - 8) / 2, h / 2, h * 0.55, pal::gold.lighter(0.4), pal::ink, 2, w - 16);
 }
 
+// A bookmark ribbon hanging down the left edge of the canvas, a third of its
+// width, with a star: a badge for the corner of a cell that leaves the rest
+// of the canvas clear for the cell's own text.
+void drawBookmark(Canvas& c, const Entry& e)
+{
+    cairo_t* cr = c.cr();
+    Rgb col = colorParam(e, "c", pal::red);
+    double w = std::max(8.0, c.w() / 3.0), h = c.h();
+    cairo_move_to(cr, 1, 0);
+    cairo_line_to(cr, w - 1, 0);
+    cairo_line_to(cr, w - 1, h - 2);
+    cairo_line_to(cr, w / 2, h - 8);
+    cairo_line_to(cr, 1, h - 2);
+    cairo_close_path(cr);
+    vgrad(cr, 0, h, col.lighter(0.25), col.darker(0.2));
+    cairo_fill_preserve(cr);
+    strokeLine(cr, pal::ink, 1.5);
+    icon(cr, Icon::Star, w / 2, h * 0.42, w * 0.8, pal::gold.lighter(0.3));
+}
+
 // The 70 x 70 reward frame (hero card frame, coin/crystal frames).
 void drawItemFrame(Canvas& c, const Entry& e)
 {
@@ -909,6 +929,7 @@ void addUiRecipes(RecipeTable& t)
     t["disc"] = drawDisc;
     t["separator"] = drawSeparator;
     t["ribbon"] = drawRibbon;
+    t["bookmark"] = drawBookmark;
     t["itemFrame"] = drawItemFrame;
     t["scrollFrame"] = drawScrollFrame;
     t["slot"] = drawSlot;

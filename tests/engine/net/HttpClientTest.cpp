@@ -16,6 +16,7 @@
 
 #include "engine/net/HttpClient.h"
 #include "engine/scene/Director.h"
+#include "tests/support/HttpServerThread.h"
 
 using namespace std::chrono_literals;
 
@@ -68,11 +69,9 @@ protected:
             res.set_content("late", "text/plain");
         });
         server_.set_keep_alive_max_count(1);  // one request per connection: no idle workers
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port_, 0);
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
         // Accepting before the first request: the server's listen backlog is small.
-        for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(1ms);
+        port_ = listener_.start();
+        ASSERT_GT(port_, 0);
         ASSERT_TRUE(server_.is_running());
         client()->setTimeoutForConnect(5);
         client()->setTimeoutForRead(10);
@@ -87,13 +86,15 @@ protected:
         slowCv_.notify_all();
         // Let the shared client finish what this test left behind.
         stepUntil([] { return kf::HttpClient::getInstance()->getPendingCount() == 0; }, 10s);
-        server_.stop();
-        thread_.join();
+        listener_.stop();
     }
 
     static kf::HttpClient* client() { return kf::HttpClient::getInstance(); }
 
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
 
     kf::Ref<kf::HttpRequest> request(const std::string& path, const std::string& tag, Receiver* r)
     {
@@ -118,7 +119,7 @@ protected:
     }
 
     httplib::Server server_;
-    std::thread thread_;
+    kf::test::HttpServerThread listener_{server_};
     int port_ = 0;
     std::mutex slowMutex_;
     std::condition_variable slowCv_;
@@ -144,7 +145,8 @@ TEST_F(HttpClientTest, BodiesAndStatusesArriveOnTheGameThread)
     ASSERT_TRUE(stepUntil([&] { return r->results.size() == std::size(cases); }, 10s));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        auto it = std::find_if(r->results.begin(), r->results.end(), [&](auto& x) { return x.tag == c.path; });
+        auto it =
+            std::find_if(r->results.begin(), r->results.end(), [&](auto& x) { return x.tag == c.path; });
         ASSERT_NE(it, r->results.end());
         EXPECT_EQ(it->ok, c.ok);
         EXPECT_EQ(it->status, c.status);

@@ -2,6 +2,9 @@
 // Drawing tests: a scene test with an offscreen software renderer of the
 // design size, a temporary asset folder on the search path for pictures the
 // test writes, and pixel reads in design points (origin bottom left).
+//
+// Built with KF_RENDER_ON_GLES (the program test_render_gles), the same tests
+// draw through the OpenGL ES 2 device on an EGL pbuffer instead.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <unistd.h>
@@ -17,6 +20,11 @@
 #include "engine/render/SpriteFrame.h"
 #include "engine/render/Texture.h"
 #include "tests/support/Harness.h"
+
+#if defined(KF_RENDER_ON_GLES)
+#include "engine/render/gles/GlesDevice.h"
+#include "tests/gles/EglSurface.h"
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -74,7 +82,17 @@ protected:
         renderer_.reset();
         if (window_) SDL_DestroyWindow(window_);
         window_ = nullptr;
+#if defined(KF_RENDER_ON_GLES)
+        // Sampled nearest, as the offscreen renderer samples: these tests
+        // look at the pixels where stretched pieces meet.
+        ASSERT_TRUE(EglSurface::makeCurrent(w, h)) << EglSurface::problem();
+        std::unique_ptr<GlesDevice> device = GlesDevice::create(w, h);
+        ASSERT_TRUE(device);
+        device->setSmoothTextures(false);
+        renderer_ = Renderer::createWithDevice(std::move(device));
+#else
         renderer_ = Renderer::createOffscreen(w, h);
+#endif
         ASSERT_TRUE(renderer_);
         Director::getInstance()->setRenderer(renderer_.get());
         Director::getInstance()->setFrameSize(Size(float(w), float(h)));

@@ -342,32 +342,32 @@ TEST_F(ResultDialogs, AfterAVictoryTheUpgradeScreenLeadsIntoTheNextBattle)
 TEST_F(ResultDialogs, FirstVictoryWaitsForTheTutorialToHandBackItsButtons)
 {
     SceneFlow::setUpgradeScene([] { return markedScene(77); });
-    for (const bool tutorialShows : {true, false}) {
-        SCOPED_TRACE(tutorialShows ? "the tutorial takes over" : "a hidden tutorial layer");
+    for (const bool tutorial : {true, false}) {
+        SCOPED_TRACE(tutorial ? "the tutorial takes over" : "a battle without a tutorial layer");
         std::filesystem::remove(savePath());
         startBattle(1);
         ASSERT_NE(game->helpLayer, nullptr);
-        // The tutorial shows itself when it points at the upgrade button.
-        game->helpLayer->setVisible(tutorialShows);
+        if (!tutorial) game->helpLayer = nullptr;
         pauseBattle();
         dialog->doDialogSuccess(game);
         countUp();
         ASSERT_TRUE(dialog->resultMenu->isVisible());
-        EXPECT_EQ(dialog->resultMenu->isEnabled(), !tutorialShows);
+        EXPECT_EQ(dialog->resultMenu->isEnabled(), !tutorial);
         advance(0.5);
-        if (tutorialShows) {
-            tap({320, 48});
+        if (tutorial) {
+            // The lesson points at the upgrade button and takes every touch;
+            // one beside the button does nothing.
+            tap({480, 48});
             step();
             EXPECT_NE(getRunningScene()->getTag(), 77) << "the buttons wait for the tutorial";
             EXPECT_FALSE(saved());
-            dialog->endgamehelpback();
-            EXPECT_TRUE(dialog->resultMenu->isEnabled());
-        } else {
-            tap({320, 48});
+            EXPECT_FALSE(dialog->resultMenu->isEnabled());
         }
+        tap({320, 48});
         // Either way the upgrade button's work is done: saved, the loadout
         // of the first battle back, the upgrade screen next.
         ASSERT_TRUE(saved());
+        EXPECT_TRUE(dialog->resultMenu->isEnabled());
         EXPECT_EQ(savedText(), data->saveRecordText());
         EXPECT_EQ(std::vector<int>(data->equipped.begin() + 1, data->equipped.end()), game->savedLoadout);
         step();

@@ -21,6 +21,7 @@
 #include "game/net/Platform.h"
 #include "game/net/httpHelper.h"
 #include "tests/game/dialogs/DialogFixture.h"
+#include "tests/support/HttpServerThread.h"
 
 namespace {
 
@@ -116,10 +117,8 @@ protected:
             res.set_content(body, "text/plain");
         });
         server_.set_keep_alive_max_count(1);  // one request per connection: stop() need not wait
-        port_ = server_.bind_to_any_port("127.0.0.1");
+        port_ = listener_.start();
         ASSERT_GT(port_, 0);
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(1ms);
         ASSERT_TRUE(server_.is_running());
         previousUrl_ = httpHelper::getServiceUrl();
         httpHelper::setServiceUrl("http://127.0.0.1:" + std::to_string(port_) + "/");
@@ -135,8 +134,7 @@ protected:
         // Answers still on their way arrive (into nothing, once the scene is
         // gone) before the server stops.
         pumpUntil([] { return httpHelper::getInstance()->pendingItemCount() == 0; }, 15);
-        server_.stop();
-        if (thread_.joinable()) thread_.join();
+        listener_.stop();
         httpHelper::setServiceUrl(previousUrl_);
         Platform::install(nullptr);
         start = nullptr;
@@ -248,7 +246,7 @@ protected:
 
 private:
     httplib::Server server_;
-    std::thread thread_;
+    kf::test::HttpServerThread listener_{server_};
     int port_ = 0;
     std::string previousUrl_;
     std::mutex mutex_;

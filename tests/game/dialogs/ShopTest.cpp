@@ -12,6 +12,8 @@
 #include "engine/render/LayerColor.h"
 #include "engine/ui/Menu.h"
 #include "tests/game/dialogs/DialogFixture.h"
+#include "tests/support/FrameCapture.h"
+#include "tests/support/GeneratedAssets.h"
 
 namespace {
 
@@ -62,7 +64,7 @@ protected:
         DialogTest::SetUp();
         setGoods(3);
         std::vector<std::string> words(17, "-");
-        words[10] = "coins";
+        words[10] = " coins";  // as shipped: the word also follows numbers directly
         words[13] = "Crystals";
         data->upgradeTexts = ConfigRow(words);
         std::vector<std::string> messages(5, "-");
@@ -386,3 +388,34 @@ TEST_F(Shop, TenChestsArePaidAndSavedBeforeTheFirstOpensAndEachRewardIsSaved)
 }
 
 }  // namespace
+
+// The "recommended" badge sits in the cell's corner clear of the pack's name:
+// the pixels the badge draws and those the name draws do not meet (drawn
+// with the generated pictures, where a wider badge once hid the first digit).
+TEST_F(Shop, TheRecommendedBadgeLeavesThePacksNameReadable)
+{
+    kf::test::GeneratedAssets assets;
+    ConfigPages pages;
+    pages.push_back(ConfigPage{ConfigRow{"0", "0", "0"}});
+    pages.push_back(ConfigPage{ConfigRow{"10", "5000", "0"},
+                               ConfigRow{"25", "140000", "1"}});  // a wide name under a badge
+    pages.push_back(ConfigPage{ConfigRow{"30", "1"}, ConfigRow{"270", "10"}});
+    data->shopTable = pages;
+    kf::test::FrameCapture frames;
+    openShop();
+    advance(0.5);
+    kf::Node* badge = cell(1)->getChildByTag(20);
+    kf::Node* name = cell(1)->getChildByTag(10);
+    ASSERT_TRUE(badge->isVisible());
+    const kf::test::Frame all = frames.capture();
+    badge->setVisible(false);
+    const kf::Rect badgeBox = kf::test::changedBox(all, frames.capture());
+    badge->setVisible(true);
+    name->setVisible(false);
+    const kf::Rect nameBox = kf::test::changedBox(all, frames.capture());
+    name->setVisible(true);
+    ASSERT_GT(badgeBox.size.width, 0);
+    ASSERT_GT(nameBox.size.width, 0);
+    EXPECT_FALSE(badgeBox.intersectsRect(nameBox)) << "badge x " << badgeBox.minX() << "-" << badgeBox.maxX()
+                                                   << ", name x " << nameBox.minX() << "-" << nameBox.maxX();
+}

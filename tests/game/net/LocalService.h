@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/HttpServerThread.h"
+
 struct Received {
     std::string target;                              // path and raw query
     std::multimap<std::string, std::string> params;  // decoded
@@ -41,8 +43,7 @@ public:
             res.set_content(mode == Mode::Ok ? "ok" : "<html>busy</html>", "text/plain");
         });
         server_.set_keep_alive_max_count(1);  // one request per connection: stop() need not wait
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        if (port_ > 0) thread_ = std::thread([this] { server_.listen_after_bind(); });
+        port_ = listener_.start();
     }
 
     // Releases hanging answers and stops; waits for the listener.
@@ -53,8 +54,7 @@ public:
             release_ = true;
         }
         released_.notify_all();
-        server_.stop();
-        if (thread_.joinable()) thread_.join();
+        listener_.stop();
     }
 
     ~LocalService() { stop(); }
@@ -84,7 +84,7 @@ public:
 
 private:
     httplib::Server server_;
-    std::thread thread_;
+    kf::test::HttpServerThread listener_{server_};
     int port_ = 0;
     std::mutex mutex_;
     std::condition_variable released_;

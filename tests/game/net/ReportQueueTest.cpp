@@ -383,9 +383,12 @@ TEST_F(ReportQueue, BackOffCountsOnTheWallClock)
     EXPECT_EQ(d_->queriesInFlight, 0);
     EXPECT_EQ(requests(), 1u);
 
+    // Sent: in flight, or already answered by the local server while the
+    // frames ran.
+    auto sent = [&](size_t before) { return d_->queriesInFlight > 0 || requests() > before; };
     kf::WallClock::advance(5);
     frames(1.1);  // the timer looks once a second
-    EXPECT_GT(d_->queriesInFlight, 0);
+    EXPECT_TRUE(sent(1));
     ASSERT_TRUE(pumpUntilAnswered());
     EXPECT_EQ(requests(), 2u);
     ASSERT_EQ(d_->retryDelay(), 10);
@@ -393,11 +396,13 @@ TEST_F(ReportQueue, BackOffCountsOnTheWallClock)
     // An hour back: the ten seconds start again from the new time.
     kf::WallClock::advance(-3600);
     frames(1.1);
-    EXPECT_EQ(d_->queriesInFlight, 0);
+    ASSERT_TRUE(pumpUntilAnswered());
+    EXPECT_EQ(requests(), 2u);
     kf::WallClock::advance(10);
     frames(1.1);
-    EXPECT_GT(d_->queriesInFlight, 0);
+    EXPECT_TRUE(sent(2));
     ASSERT_TRUE(pumpUntilAnswered());
+    EXPECT_EQ(requests(), 3u);
 }
 
 TEST(HttpHelper, UrlEncodingAndServiceAddress)

@@ -3,6 +3,7 @@
 // leave the battle while an effect or the blade still has them in mind.
 #include "engine/render/Scale9Sprite.h"
 #include "tests/game/qte/QteFixture.h"
+#include "tests/support/FrameCapture.h"
 
 using kf::Vec2;
 
@@ -158,6 +159,42 @@ TEST_F(QteEffects, WonAndFailedBannersShareThePlaceAndAreMadeOnce)
     game->QTEBackMain();
     EXPECT_EQ(game->qteWonBanner.get(), wonBanner);
     EXPECT_EQ(failedBanner->getOpacity(), 0);
+}
+
+TEST_F(QteEffects, BannersFadeInFromNothingAndNeverFlashUpFirst)
+{
+    addPicture("qteMakeOut.png", 300, 100);  // white, over the middle of the field
+    addPicture("qtefailedmakeout.png", 300, 100);
+    kf::test::FrameCapture frames;
+    startHero(3);
+    const auto white = [&](const kf::test::Frame& f) {
+        int n = 0;
+        for (Vec2 p : {Vec2(260, 200), Vec2(400, 240), Vec2(540, 280)}) {
+            const kf::Color4B c = f.at(int(p.x), int(p.y));
+            n += c.r == 255 && c.g == 255 && c.b == 255;
+        }
+        return n;
+    };
+    struct Case {
+        const char* name;
+        bool won;
+    };
+    // The first banner of each kind, then the won one again (reused).
+    for (const Case c : {Case{"won, new", true}, Case{"failed, new", false}, Case{"won, reused", true}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(white(frames.capture()), 0);
+        if (c.won) {
+            game->QTEBackMain();
+        } else {
+            game->qteRunning = true;
+            game->QTEFailedBack();
+        }
+        // The frame drawn before the fade's first step shows no banner.
+        EXPECT_EQ(white(frames.capture()), 0);
+        advance(0.8);
+        EXPECT_EQ(white(frames.capture()), 3) << "faded in by 0.8 s";
+        advance(1.7);  // faded out again
+    }
 }
 
 TEST_F(QteEffects, MonstersThatLeaveMidEffectAreNotKeptOrStruck)

@@ -114,6 +114,7 @@ TEST_F(QteModes, SecondBladeEventBoughtDuringTheCleanUpPlaysToItsOwnEnd)
     EXPECT_EQ(started.size(), 2u);
     EXPECT_EQ(razerLayers(qte), 0) << "the first event's trail is finished with";
     EXPECT_FALSE(qte->bladeLabel.get());
+    EXPECT_TRUE(qte->backdrop->isVisible()) << "its intro dims the paused battle as the first did";
 
     advance(1.6);  // past the first event's 7.0 s
     EXPECT_TRUE(qte->isVisible());

@@ -320,21 +320,22 @@ TEST_F(Heroes, TheUnlockLessonSkipsCardsOfOwnedHeroes)
     data->heroLevels = {1, 2, 0, 0, 0, -1};
     setBag({{401, 10}, {0, 1}, {402, 5}});
     open();
-    EXPECT_FALSE(logContains("hero unlock lesson")) << "not on the first entry";
+    EXPECT_EQ(help->lockPhase, 0) << "not on the first entry";
     up->onExit();
     up->onEnter();
-    EXPECT_TRUE(logContains("upgrade tutorial not built yet: hero unlock lesson for hero 2"));
-    EXPECT_FALSE(logContains("lesson for hero 1"));
+    EXPECT_EQ(help->lockPhase, 1);
+    EXPECT_EQ(help->lockHero, 2);
     EXPECT_FALSE(up->isRunning());
-    clearLog();
+    help->lockPhase = 0;
+    help->lockHero = 0;
     up->onEnter();
-    EXPECT_FALSE(logContains("hero unlock lesson")) << "once per visit";
+    EXPECT_EQ(help->lockPhase, 0) << "once per visit";
 
     data->heroLevels = {1, 2, 1, 0, 0, -1};
     open();
     up->onExit();
     up->onEnter();
-    EXPECT_FALSE(logContains("hero unlock lesson"));
+    EXPECT_EQ(help->lockPhase, 0);
     EXPECT_TRUE(up->isRunning());
 }
 
@@ -343,7 +344,8 @@ TEST_F(Heroes, TheHeroLessonIsOfferedOnTheHeroPanelOrSkippedDuringTheUnlockLesso
     data->helpFlags = {1, 0, 1};
     open();
     tapTab(kHeroes);
-    EXPECT_TRUE(logContains("upgrade tutorial not built yet: hero lesson"));
+    EXPECT_TRUE(help->kit.root->isVisible()) << "the hero lesson";
+    EXPECT_EQ(text(help->kit.guide()->getChildByTag(HelpKit::kSpeechTag)), data->messages[16]);
     EXPECT_FALSE(up->isRunning());
 
     open();

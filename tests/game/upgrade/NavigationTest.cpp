@@ -309,7 +309,7 @@ TEST_F(Navigation, EnteringWaitsForTheTutorialThenOffersTheSignInOnANewDay)
     data->upgradeHelpDone = 0;
     open();
     EXPECT_FALSE(up->isRunning()) << "paused for the tutorial";
-    EXPECT_TRUE(logContains("upgrade tutorial not built yet: main course"));
+    EXPECT_EQ(help->mainStep, 1) << "the course begins";
     EXPECT_EQ(dialog->signInPanel.get(), nullptr);
 
     data->upgradeHelpDone = 1;
@@ -369,7 +369,8 @@ TEST_F(Navigation, TheBackKeyAsksForTheStartMenu)
 }
 
 // The shop covers the paused screen; its close button brings the screen
-// back with its figures following the game state.
+// back with its figures following the game state. A purse of many coin
+// packs keeps to its box, clear of the shop button.
 TEST_F(Navigation, TheShopPausesTheScreenAndItsCloseButtonRefreshesIt)
 {
     open();
@@ -377,13 +378,19 @@ TEST_F(Navigation, TheShopPausesTheScreenAndItsCloseButtonRefreshesIt)
     ASSERT_TRUE(dialog->shopPanel);
     EXPECT_TRUE(dialog->shopPanel->isVisible());
     EXPECT_FALSE(up->isRunning());
-    data->coins = 12345;
+    data->coins = 12345678;
+    data->crystals = 99999;
     setBag({{1, 3}});
     advance(0.5);
     tap({750, 450});  // the shop's close button
     EXPECT_FALSE(dialog->shopPanel->isVisible());
     EXPECT_TRUE(up->isRunning());
-    EXPECT_EQ(text(up->coinsLabel), "12345");
+    EXPECT_EQ(text(up->coinsLabel), "12345678");
+    EXPECT_EQ(text(up->crystalsLabel), "99999");
+    for (kf::Label* purse : {up->coinsLabel, up->crystalsLabel}) {
+        const float right = purse->getPositionX() + purse->getContentSize().width * purse->getScaleX();
+        EXPECT_LE(right, 536 + 125 / 2.0f) << text(purse);
+    }
     EXPECT_NE(up->pageItem(kBag, 0)->getChildByTag(0), nullptr);
 }
 

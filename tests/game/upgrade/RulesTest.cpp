@@ -286,7 +286,8 @@ TEST_F(Rules, AHintStartsTheItemLessonOnceItsFlagIsClear)
     select(kTowers, 6);
     tapNode(up->upButton);
     EXPECT_TRUE(hint(0)->isVisible());
-    EXPECT_TRUE(logContains("upgrade tutorial not built yet: item lesson for slot 0"));
+    EXPECT_TRUE(help->kit.root->isVisible()) << "the item lesson";
+    EXPECT_EQ(help->boxSlot, 0);
     EXPECT_FALSE(up->isRunning()) << "paused for the lesson";
 }
 
@@ -388,6 +389,8 @@ TEST_F(Rules, BagItemsWithNoUseShowNoNameOrUseAndCanBeSold)
         SCOPED_TRACE(slot);
         select(kBag, slot);
         EXPECT_EQ(text(up->nameLabel), "");
+        // Without a name the price caption still follows the count.
+        expectValueLineFits();
         EXPECT_FALSE(up->useButton->isVisible());
         EXPECT_TRUE(up->sellButton->isVisible());
         EXPECT_EQ(up->pageItem(kBag, slot)->getChildByTag(0), nullptr) << "no picture";

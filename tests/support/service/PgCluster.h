@@ -38,6 +38,8 @@ public:
     // A libpq URL over TCP (the way a service on another machine connects).
     std::string url(const std::string& database) const;
     int port() const { return port_; }
+    // The server's main process (its connections are its children); -1 when stopped.
+    pid_t pid() const { return server_ ? server_->pid() : -1; }
     std::string log() const;
 
     // Where initdb and postgres are; empty with the reason in error.
