@@ -3,6 +3,7 @@
 #   make build  deps, then the Release build (program, tests, assets)
 #   make run    build everything and start the game, with its service beside it
 #   make service  run the game service alone (SERVICE_ARGS for its options)
+#   make package  the Debian package (Release) in build/release
 #   make test   build with ASan+UBSan and run every test
 #   make bench  run the benchmarks (Release)
 #   make fuzz   build the fuzz targets (clang) and run each for FUZZ_SECONDS
@@ -14,7 +15,7 @@ RELEASE := build/release
 ASAN := build/asan
 FUZZDIR := build/fuzz
 
-.PHONY: all deps build run service test bench fuzz format clean
+.PHONY: all deps build run service package test bench fuzz format clean
 
 all: build
 
@@ -32,6 +33,12 @@ service: deps
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(RELEASE) -j $(JOBS) --target keepfire-service
 	$(RELEASE)/server/keepfire-service $(SERVICE_ARGS)
+
+package: build
+	cd $(RELEASE) && cpack -G DEB
+	desktop-file-validate desktop/package/com.vostrelin.keepfire.desktop
+	appstreamcli validate --no-net $(RELEASE)/desktop/com.vostrelin.keepfire.metainfo.xml
+	@ls -1 $(RELEASE)/keepfire_*.deb
 
 test: deps
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DKF_SANITIZE=ON -DKF_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"

@@ -2,8 +2,7 @@
 // target with --headless) running the engine's frame loop, with the mouse as
 // the one finger and Escape/Backspace as the back key.
 #include <SDL.h>
-#include <sys/resource.h>
-#include <time.h>
+#include <cxxabi.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,9 +16,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "desktop/DesktopPlatform.h"
+#include "desktop/FastForward.h"
+#include "desktop/FrameStats.h"
+#include "desktop/InputScript.h"
+#include "desktop/InstalledFiles.h"
+#include "desktop/Settings.h"
 #include "desktop/dev/BattleReport.h"
 #include "desktop/dev/DevScenes.h"
 #include "desktop/dev/Grant.h"
@@ -63,7 +68,13 @@ struct Options {
     // epoch); unset: the real time.
     std::optional<int64_t> clock;
     kf::RendererBackend renderer = kf::RendererBackend::Auto;
+    // --input FILE: the script read when the flag was parsed.
+    std::optional<InputScript> input;
+    std::string record;  // --record FILE
+    std::optional<long> seed;
     bool stats = false;
+    // --music-volume, --effects-volume: 0 to 100, into the settings.
+    std::optional<int> musicVolume, effectsVolume;
     bool help = false;
 };
 
@@ -74,6 +85,15 @@ bool parseCount(const char* text, long& out)
     long v = std::strtol(text, &end, 10);
     if (errno != 0 || end == text || *end != '\0' || v < 0) return false;
     out = v;
+    return true;
+}
+
+// 0 to 100.
+bool parsePercent(const char* text, std::optional<int>& out)
+{
+    long n = 0;
+    if (!parseCount(text, n) || n > 100) return false;
+    out = int(n);
     return true;
 }
 
@@ -142,7 +162,7 @@ const std::vector<Flag>& flags()
              o.dataDir = v;
              return *v != '\0';
          }},
-        {"--assets", "DIR", "asset folders, ':'-separated (default: the build's asset set)",
+        {"--assets", "DIR", "asset folders, ':'-separated (default: the installed set, else the build's)",
          [](Options& o, const char* v) {
              o.assets = v;
              return *v != '\0';
@@ -209,6 +229,40 @@ const std::vector<Flag>& flags()
              o.granted.items.insert(o.granted.items.end(), more.items.begin(), more.items.end());
              return o.grant = true;
          }},
+        {"--input", "FILE", "play the timed touches and keys of FILE (the format is in the README)",
+         [](Options& o, const char* v) {
+             std::string error;
+             InputScript script;
+             if (*v == '\0' || !script.load(v, error)) {
+                 std::fprintf(stderr, "keepfire: --input %s: %s\n", v,
+                              error.empty() ? "no file" : error.c_str());
+                 return false;
+             }
+             o.input = std::move(script);
+             return true;
+         }},
+        {"--record", "FILE", "write what the game is given (touches, keys) as an --input script to FILE",
+         [](Options& o, const char* v) {
+             o.record = v;
+             return *v != '\0';
+         }},
+        {"--seed", "N",
+         "repeatable randomness: the same input and N give the same game (the wall clock follows the frames)",
+         [](Options& o, const char* v) {
+             long n = 0;
+             if (!parseCount(v, n) || n > 2147483647L) return false;
+             o.seed = n;
+             return true;
+         }},
+        {"--stats", nullptr,
+         "at exit, print the frame times (median, p99, worst, frames over 16.7 and 700 ms), the first "
+         "frames of the start-up and the peak memory",
+         [](Options& o, const char*) { return o.stats = true; }},
+        {"--music-volume", "N",
+         "music volume, 0 to 100, times the game's music switch (kept in settings.ini)",
+         [](Options& o, const char* v) { return parsePercent(v, o.musicVolume); }},
+        {"--effects-volume", "N", "sound effects volume, 0 to 100, as --music-volume",
+         [](Options& o, const char* v) { return parsePercent(v, o.effectsVolume); }},
         {"--check-config", "FILE", "check a configuration file the way the game reads it, then exit",
          [](Options& o, const char* v) {
              o.checkConfig = v;
@@ -216,8 +270,6 @@ const std::vector<Flag>& flags()
          }},
         {"--renderer", "KIND", "how the window is drawn: auto (default), gpu or software",
          [](Options& o, const char* v) { return kf::Renderer::parseBackend(v, o.renderer); }},
-        {"--stats", nullptr, "at exit, print the frames' work, the CPU time and the peak memory",
-         [](Options& o, const char*) { return o.stats = true; }},
         {"--help", nullptr, "show this help", [](Options& o, const char*) { return o.help = true; }},
     };
     return table;
@@ -233,6 +285,7 @@ void printUsage(FILE* out)
     std::fprintf(out, "\nscenes (--scene NAME):\n  %-24s %s\n", kGameScene,
                  "the game as it starts: the splash, then where the game leads (the default)");
     for (const dev::DevScene& s : dev::devScenes()) std::fprintf(out, "  %-24s %s\n", s.name, s.about);
+    std::fprintf(out, "\nassets without --assets: %s\n", defaultAssetPath(KF_DEFAULT_ASSET_DIRS).c_str());
 }
 
 // Fills `o` from argv; on a wrong flag prints why and returns false.
@@ -278,61 +331,30 @@ std::vector<std::string> splitPath(const std::string& s)
     return out;
 }
 
-// --stats: what each frame's step took (updates, timers, drawing; not
-// showing it or waiting), as time passed and as the game thread's processor
-// time (which other programs on a busy machine do not add to), and at the
-// end the process's processor time and peak memory.
-class FrameStats {
-public:
-    static double threadSeconds()
-    {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-    }
-    void add(double wall, double cpu)
-    {
-        wall_.push_back(wall);
-        cpu_.push_back(cpu);
-    }
-    void print(kf::RendererBackend backend) const
-    {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-        const char* names[] = {"auto", "gpu", "software"};
-        std::printf(
-            "stats: renderer %s, %zu frames; frame work ms (time) %s; (game thread) %s; cpu %.2f s; "
-            "peak memory %ld kB\n",
-            names[int(backend)], wall_.size(), summary(wall_).c_str(), summary(cpu_).c_str(), cpu,
-            usage.ru_maxrss);
-        std::fflush(stdout);
-    }
-
-private:
-    static std::string summary(const std::vector<double>& frames)
-    {
-        if (frames.empty()) return "none";
-        std::vector<double> sorted = frames;
-        std::sort(sorted.begin(), sorted.end());
-        auto ms = [&](double q) { return 1000 * sorted[size_t(q * double(sorted.size() - 1))]; };
-        const size_t slowest = size_t(std::max_element(frames.begin(), frames.end()) - frames.begin());
-        char text[160];
-        std::snprintf(text, sizeof text, "median %.3f, p99 %.3f, max %.3f (frame %zu)", ms(0.5), ms(0.99),
-                      ms(1.0), slowest + 1);
-        return text;
-    }
-
-    std::vector<double> wall_, cpu_;
-};
-
-// The window, its renderer and the mapping of mouse and keys to the engine.
+// The window, its renderer and the mapping of mouse, keys and the input
+// script to the engine.
 class Host {
 public:
     // `app`: the application object to tell of background and foreground;
-    // without one the host pauses the loop and the music itself.
-    Host(const Options& o, AppDelegate* app) : options_(o), app_(app) {}
+    // without one the host pauses the loop and the music itself. `settings`
+    // gives the window's size, position and full screen, and takes them
+    // back as the player leaves them.
+    Host(Options& o, AppDelegate* app, Settings& settings) : options_(o), app_(app), settings_(settings)
+    {
+        if (options_.input) script_ = &*options_.input;
+    }
+    // --record: false (said why) when the file cannot be written.
+    bool startRecording()
+    {
+        if (options_.record.empty()) return true;
+        std::string error;
+        std::string header = "recorded by keepfire";
+        if (options_.seed) header += " --seed " + std::to_string(*options_.seed);
+        header += "; replay with --input and the same --seed and --clock for the same game";
+        if (recorder_.open(options_.record, header, error)) return true;
+        std::fprintf(stderr, "keepfire: --record %s: %s\n", options_.record.c_str(), error.c_str());
+        return false;
+    }
     ~Host()
     {
         renderer_.reset();
@@ -344,14 +366,26 @@ public:
         if (options_.headless) {
             renderer_ = kf::Renderer::createOffscreen(kDesignWidth, kDesignHeight);
         } else {
-            window_ =
-                SDL_CreateWindow("Keepfire", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDesignWidth,
-                                 kDesignHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+            int w = kDesignWidth, h = kDesignHeight;
+            if (settings_.hasSize) {
+                w = std::clamp(settings_.width, kMinWidth, kMaxWindow);
+                h = std::clamp(settings_.height, kMinHeight, kMaxWindow);
+            }
+            int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+            // A place on a screen that is gone (the laptop left its dock)
+            // would open the window where no one sees it.
+            if (settings_.hasPosition && onAScreen(settings_.x, settings_.y, w, h)) {
+                x = settings_.x;
+                y = settings_.y;
+            }
+            Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+            if (settings_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+            window_ = SDL_CreateWindow("Keepfire", x, y, w, h, flags);
             if (!window_) {
                 std::fprintf(stderr, "keepfire: cannot open a window: %s\n", SDL_GetError());
                 return false;
             }
-            SDL_SetWindowMinimumSize(window_, kDesignWidth / 4, kDesignHeight / 4);
+            SDL_SetWindowMinimumSize(window_, kMinWidth, kMinHeight);
             renderer_ = kf::Renderer::createForWindow(window_, options_.renderer);
         }
         if (!renderer_) {
@@ -363,7 +397,8 @@ public:
         return true;
     }
 
-    // Runs frames until the window closes or the frame count is reached.
+    // Runs frames until the window closes, the frame count is reached or
+    // the script says quit.
     void run()
     {
         kf::Director* director = kf::Director::getInstance();
@@ -371,23 +406,60 @@ public:
         const double interval = director->getAnimationInterval();
         Uint64 next = SDL_GetPerformanceCounter();
         long frame = 0;
+        bool shot = false;
+        if (recorder_.isOpen()) {
+            director->getTouchDispatcher()->setObserver([this](kf::TouchPhase phase, int id, kf::Vec2 at) {
+                recorder_.touch(recordFrame(), phase, id, at);
+            });
+            director->getBackKeyDispatcher()->setObserver([this] { recorder_.back(recordFrame()); });
+        }
         while (!quit_) {
             SDL_Event e;
-            // In the background nothing runs: wait for the window to come back.
-            if (background_ && !options_.headless && SDL_WaitEvent(&e)) handle(e);
-            while (SDL_PollEvent(&e)) handle(e);
-            if (quit_ || background_) continue;
-
+            const bool scripted = script_ && !script_->finished();
+            // In the background nothing runs: wait for the window to come
+            // back (unless a script is still to play: its time goes on).
+            if (background_ && !options_.headless && !scripted && SDL_WaitEvent(&e)) handle(e);
             const Uint64 workStart = SDL_GetPerformanceCounter();
             const double cpuStart = options_.stats ? FrameStats::threadSeconds() : 0;
-            director->stepFrame();
-            if (options_.stats)
-                stats_.add(double(SDL_GetPerformanceCounter() - workStart) / double(freq),
-                           FrameStats::threadSeconds() - cpuStart);
-            ++frame;
-            bool last = options_.frames >= 0 && frame >= options_.frames;
-            if (last && !options_.screenshot.empty()) renderer_->saveScreenshot(options_.screenshot);
-            renderer_->present();
+            while (SDL_PollEvent(&e)) handle(e);
+            if (quit_) break;
+            bool drawn = false, idle = false;
+            if (background_) {
+                // The game stands still; the script's clock counts the
+                // frames it would have shown, and may bring it back.
+                playScript();
+                idle = background_;
+                if (idle) ++scriptClock_;
+            }
+            if (!background_ && !idle) {
+                const int steps = fastForward_.stepsFor(director->getRunningScene());
+                for (int i = 0; i < steps && !quit_ && !background_; ++i) {
+                    playScript();
+                    if (quit_ || background_) break;
+                    // Only the last step of a frame is drawn.
+                    drawn = i == steps - 1;
+                    if (!drawn) director->setRenderer(nullptr);
+                    inStep_ = true;
+                    director->stepFrame();
+                    inStep_ = false;
+                    if (!drawn) director->setRenderer(renderer_.get());
+                    ++scriptClock_;
+                }
+            }
+            // Headless, a frame the game stood still counts too, so a run
+            // always ends.
+            if (drawn || (idle && options_.headless)) ++frame;
+            const bool last = options_.frames >= 0 && frame >= options_.frames;
+            if (drawn) {
+                if (last && !options_.screenshot.empty())
+                    shot = renderer_->saveScreenshot(options_.screenshot);
+                renderer_->present();
+                if (options_.stats) {
+                    stats_.add(double(SDL_GetPerformanceCounter() - workStart) / double(freq),
+                               FrameStats::threadSeconds() - cpuStart);
+                    noteScene(director->getRunningScene());
+                }
+            }
             if (last) break;
             if (!options_.headless) {
                 // Pace to the frame interval when vsync does not.
@@ -399,14 +471,188 @@ public:
                     next = now;
             }
         }
-        if (options_.stats) stats_.print(renderer_->backend());
+        if (recorder_.isOpen()) {
+            director->getTouchDispatcher()->setObserver(nullptr);
+            director->getBackKeyDispatcher()->setObserver(nullptr);
+        }
+        // Headless, the picture of the last frame is still there when a
+        // script ends the run before --frames does.
+        if (options_.headless && !shot && frame > 0 && !options_.screenshot.empty())
+            renderer_->saveScreenshot(options_.screenshot);
+        if (options_.stats) {
+            std::printf("%s\n", stats_.report(kf::Renderer::backendName(renderer_->backend())).c_str());
+            std::fflush(stdout);
+        }
+    }
+
+    // The window as the player left it, into the settings (full screen, and
+    // the size and place it has when not full screen).
+    void keepWindowSettings()
+    {
+        if (!window_) return;
+        rememberWindow();
+        settings_.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     }
 
 private:
+    static constexpr int kMinWidth = kDesignWidth / 4, kMinHeight = kDesignHeight / 4;
+    static constexpr int kMaxWindow = 16384;
+
+    // Whether a window at (x, y) of w x h points shows at least a corner of
+    // itself (64 x 32 points) on one of the screens.
+    static bool onAScreen(int x, int y, int w, int h)
+    {
+        const int n = SDL_GetNumVideoDisplays();
+        for (int i = 0; i < n; ++i) {
+            SDL_Rect screen;
+            if (SDL_GetDisplayBounds(i, &screen) != 0) continue;
+            const SDL_Rect window{x, y, w, h};
+            SDL_Rect common;
+            if (SDL_IntersectRect(&screen, &window, &common) && common.w >= 64 && common.h >= 32) return true;
+        }
+        return false;
+    }
+
+    void rememberWindow()
+    {
+        const Uint32 flags = SDL_GetWindowFlags(window_);
+        if (flags & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED |
+                     SDL_WINDOW_MAXIMIZED))
+            return;
+        SDL_GetWindowSize(window_, &settings_.width, &settings_.height);
+        SDL_GetWindowPosition(window_, &settings_.x, &settings_.y);
+        settings_.hasSize = settings_.hasPosition = true;
+    }
+
+    // Hands the script's events of this moment to the game.
+    void playScript()
+    {
+        if (!script_) return;
+        script_->deliver(scriptClock_, [this](const InputEvent& e) { play(e); });
+    }
+
+    void play(const InputEvent& e)
+    {
+        kf::Director* director = kf::Director::getInstance();
+        kf::TouchDispatcher* touch = director->getTouchDispatcher();
+        SDL_Event sdl{};
+        switch (e.kind) {
+            case InputEvent::Kind::Down:
+                touch->touchBegan(kScriptFinger, e.at);
+                break;
+            case InputEvent::Kind::Move:
+                touch->touchMoved(kScriptFinger, e.at);
+                break;
+            case InputEvent::Kind::Up:
+                touch->touchEnded(kScriptFinger, e.at);
+                break;
+            case InputEvent::Kind::Cancel:
+                touch->touchCancelled(kScriptFinger, e.at);
+                break;
+            case InputEvent::Kind::Back:
+                director->getBackKeyDispatcher()->dispatch();
+                break;
+            case InputEvent::Kind::Key:
+                pressKey(e.key);
+                break;
+            case InputEvent::Kind::Quit:
+                quit_ = true;
+                break;
+            // System events go through the handler a real one reaches.
+            case InputEvent::Kind::Background:
+            case InputEvent::Kind::Foreground:
+                sdl.type = SDL_WINDOWEVENT;
+                sdl.window.event = e.kind == InputEvent::Kind::Background ? SDL_WINDOWEVENT_FOCUS_LOST
+                                                                          : SDL_WINDOWEVENT_FOCUS_GAINED;
+                handle(sdl);
+                break;
+            case InputEvent::Kind::AudioLost:
+                sdl.type = SDL_AUDIODEVICEREMOVED;
+                handle(sdl);
+                break;
+            case InputEvent::Kind::DisplayChange:
+                sdl.type = SDL_DISPLAYEVENT;
+                sdl.display.event = SDL_DISPLAYEVENT_CONNECTED;
+                handle(sdl);
+                break;
+            case InputEvent::Kind::RenderReset:
+                sdl.type = SDL_RENDER_DEVICE_RESET;
+                handle(sdl);
+                break;
+        }
+    }
+
+    // --stats: the first frame of each scene, by the class of its main layer.
+    void noteScene(kf::Scene* scene)
+    {
+        if (!scene || scene == lastScene_.get()) return;
+        lastScene_ = kf::WeakRef<kf::Scene>(scene);
+        std::string name = "scene";
+        if (!scene->getChildren().empty()) {
+            const kf::Node& main = *scene->getChildren().front();
+            int status = 0;
+            char* readable = abi::__cxa_demangle(typeid(main).name(), nullptr, nullptr, &status);
+            if (readable && status == 0) name = readable;
+            std::free(readable);
+        }
+        stats_.sceneShown(name, FrameStats::sinceStart());
+    }
+
+    // The frame a replay gives what happens now: what comes during a step
+    // (a bot's touches) can only be given before the next one.
+    long recordFrame() const { return inStep_ ? scriptClock_ + 1 : scriptClock_; }
+
+    // F: the battle's speed; F11: full screen. Other F keys do nothing.
+    void pressKey(const std::string& key)
+    {
+        recorder_.key(recordFrame(), key);
+        kf::Director* director = kf::Director::getInstance();
+        if (key == "F") {
+            if (fastForward_.cycle(director->getRunningScene()))
+                kf::log("fast-forward %dx", fastForward_.speed());
+        } else if (key == "F11" && window_) {
+            rememberWindow();
+            bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+            SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            updateFrameSize();
+        }
+    }
+
     void updateFrameSize()
     {
         kf::Size out = renderer_->getOutputSize();
         kf::Director::getInstance()->setFrameSize(out);
+    }
+
+    // The graphics device was reset: every texture is gone with it. A new
+    // renderer makes them again from the pictures kept in memory.
+    void replaceRenderer()
+    {
+        kf::log("graphics device reset: making the renderer again");
+        kf::Director::getInstance()->setRenderer(nullptr);
+        renderer_.reset();
+        renderer_ = options_.headless ? kf::Renderer::createOffscreen(kDesignWidth, kDesignHeight)
+                                      : kf::Renderer::createForWindow(window_, options_.renderer);
+        if (!renderer_) {
+            std::fprintf(stderr, "keepfire: cannot create a renderer again: %s\n", SDL_GetError());
+            quit_ = true;
+            return;
+        }
+        kf::Director::getInstance()->setRenderer(renderer_.get());
+        updateFrameSize();
+    }
+
+    // The screens changed: the window follows what is left of them.
+    void displaysChanged()
+    {
+        if (window_) {
+            int x = 0, y = 0, w = 0, h = 0;
+            SDL_GetWindowPosition(window_, &x, &y);
+            SDL_GetWindowSize(window_, &w, &h);
+            if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) && !onAScreen(x, y, w, h))
+                SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
+        updateFrameSize();
     }
 
     kf::Vec2 toDesign(int x, int y) const
@@ -422,6 +668,7 @@ private:
     {
         if (background_) return;
         background_ = true;
+        recorder_.event(recordFrame(), "background");
         if (app_) {
             app_->applicationDidEnterBackground();
             return;
@@ -434,6 +681,7 @@ private:
     {
         if (!background_) return;
         background_ = false;
+        recorder_.event(recordFrame(), "foreground");
         if (app_) {
             app_->applicationWillEnterForeground();
             return;
@@ -453,6 +701,7 @@ private:
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_RESIZED:
+                    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
                         updateFrameSize();
                         break;
                     case SDL_WINDOWEVENT_MINIMIZED:
@@ -470,6 +719,18 @@ private:
                     default:
                         break;
                 }
+                break;
+            case SDL_DISPLAYEVENT:
+                displaysChanged();
+                break;
+            case SDL_RENDER_DEVICE_RESET:
+                replaceRenderer();
+                break;
+            case SDL_AUDIODEVICEREMOVED:
+                if (!e.adevice.iscapture) kf::Audio::getInstance()->deviceLost();
+                break;
+            case SDL_AUDIODEVICEADDED:
+                if (!e.adevice.iscapture) kf::Audio::getInstance()->deviceAdded();
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT && !fingerDown_) {
@@ -491,27 +752,37 @@ private:
                     touch->touchEnded(0, lastTouch_);
                 }
                 break;
-            case SDL_KEYDOWN:
+            case SDL_KEYDOWN: {
                 if (e.key.repeat) break;
-                if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK ||
-                    e.key.keysym.sym == SDLK_BACKSPACE) {
+                const SDL_Keycode key = e.key.keysym.sym;
+                if (key == SDLK_ESCAPE || key == SDLK_AC_BACK || key == SDLK_BACKSPACE)
                     kf::Director::getInstance()->getBackKeyDispatcher()->dispatch();
-                } else if (e.key.keysym.sym == SDLK_F11 && window_) {
-                    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-                    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-                    updateFrameSize();
-                }
+                else if (key == SDLK_f)
+                    pressKey("F");
+                else if (key >= SDLK_F1 && key <= SDLK_F12)
+                    pressKey("F" + std::to_string(key - SDLK_F1 + 1));
                 break;
+            }
             default:
                 break;
         }
     }
 
-    Options options_;
-    FrameStats stats_;
+    // The script's finger: the mouse's, as on a phone there is one.
+    static constexpr int kScriptFinger = 0;
+
+    Options& options_;
     AppDelegate* app_ = nullptr;
+    Settings& settings_;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<kf::Renderer> renderer_;
+    InputScript* script_ = nullptr;
+    long scriptClock_ = 0;  // steps taken, and frames stood still in the background
+    bool inStep_ = false;   // the director is stepping a frame
+    InputRecorder recorder_;
+    FastForward fastForward_;
+    FrameStats stats_;
+    kf::WeakRef<kf::Scene> lastScene_;
     bool quit_ = false;
     bool background_ = false;
     bool fingerDown_ = false;
@@ -522,6 +793,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    FrameStats::sinceStart();  // --stats counts the start-up from here
     Options options;
     if (!parseArgs(argc, argv, options)) return 2;
     if (options.help) {
@@ -547,7 +819,7 @@ int main(int argc, char** argv)
 
     kf::FileUtils* files = kf::FileUtils::getInstance();
     files->setSearchPaths(
-        splitPath(options.assets.empty() ? std::string(KF_DEFAULT_ASSET_DIRS) : options.assets));
+        splitPath(options.assets.empty() ? defaultAssetPath(KF_DEFAULT_ASSET_DIRS) : options.assets));
     if (!options.dataDir.empty()) {
         files->setWritablePath(options.dataDir);
     } else if (char* pref = SDL_GetPrefPath("", "keepfire")) {
@@ -570,6 +842,14 @@ int main(int argc, char** argv)
     // what the first saves.
     if (std::string busy; iniHelper::lockDataDirectory(&busy) == iniHelper::DataLock::Busy)
         return refuse(busy + ": close it before starting another one.");
+    // The player's settings; the volume flags change them for good.
+    const Settings stored = Settings::load(files->getWritablePath());
+    Settings settings = stored;
+    if (options.musicVolume) settings.musicVolume = *options.musicVolume;
+    if (options.effectsVolume) settings.effectsVolume = *options.effectsVolume;
+    kf::Audio::getInstance()->setGains(float(settings.musicVolume) / 100,
+                                       float(settings.effectsVolume) / 100);
+
     httpHelper::setServiceUrl(options.service);
     DesktopPlatform::Options platform;
     platform.dataDir = files->getWritablePath();
@@ -598,11 +878,13 @@ int main(int argc, char** argv)
 
     // Headless frames run as fast as they can: the wall clock (dates, daily
     // resets, reseeds) follows the simulated time instead of the real one,
-    // so a run's days and draws go as they do in play.
-    if (options.headless || options.clock) {
+    // so a run's days and draws go as they do in play. A replayed script or
+    // a seeded run does the same in a window, so it goes as it does headless.
+    if (options.headless || options.clock || options.input || options.seed) {
         kf::WallClock::set(options.clock ? *options.clock : kf::WallClock::now());
         director->setWallClockFollowsFrames(true);
     }
+    if (options.seed) kf::WallClock::setRunSeed(*options.seed);
 
     dev::registerDevScenes();
     const bool game = options.scene == kGameScene;
@@ -618,8 +900,10 @@ int main(int argc, char** argv)
     int status = 0;
     {
         kf::Ref<kf::Node> autoplay;
-        Host host(options, game ? AppDelegate::getInstance() : nullptr);
-        if (!host.open()) {
+        Host host(options, game ? AppDelegate::getInstance() : nullptr, settings);
+        if (!host.startRecording()) {
+            status = 2;
+        } else if (!host.open()) {
             status = 1;
         } else if (game) {
             AppDelegate::getInstance()->applicationDidFinishLaunching();
@@ -633,10 +917,12 @@ int main(int argc, char** argv)
         } else {
             status = 1;
         }
+        host.keepWindowSettings();
         autoplay = nullptr;
         director->reset();
         director->setRenderer(nullptr);
     }
+    if (!(settings == stored)) settings.save(files->getWritablePath());
     iniHelper::flushWrites();  // the report store may still be on its way to disk
     kf::Audio::getInstance()->shutdown();
     SDL_Quit();

@@ -182,18 +182,17 @@ void Autoplay::update(float)
 
 void Autoplay::touch(Phase phase, kf::Vec2 at)
 {
-    kf::TouchDispatcher* touches = kf::Director::getInstance()->getTouchDispatcher();
     switch (phase) {
         case Phase::Begin:
-            if (fingerDown_) touches->touchEnded(kFinger, fingerAt_);
-            touches->touchBegan(kFinger, at);
+            if (fingerDown_) touchBetweenFrames(kf::TouchPhase::Ended, kFinger, fingerAt_);
+            touchBetweenFrames(kf::TouchPhase::Began, kFinger, at);
             fingerDown_ = true;
             break;
         case Phase::Move:
-            if (fingerDown_) touches->touchMoved(kFinger, at);
+            if (fingerDown_) touchBetweenFrames(kf::TouchPhase::Moved, kFinger, at);
             break;
         case Phase::End:
-            if (fingerDown_) touches->touchEnded(kFinger, at);
+            if (fingerDown_) touchBetweenFrames(kf::TouchPhase::Ended, kFinger, at);
             fingerDown_ = false;
             break;
     }

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "desktop/dev/Gallery.h"
+#include "engine/scene/Director.h"
 #include "engine/ui/SceneRegistry.h"
 
 namespace dev {
@@ -20,6 +21,27 @@ DevOptions& devOptions()
 {
     static DevOptions options;
     return options;
+}
+
+void touchBetweenFrames(kf::TouchPhase phase, int id, kf::Vec2 at)
+{
+    kf::Director::getInstance()->post([phase, id, at] {
+        kf::TouchDispatcher* touches = kf::Director::getInstance()->getTouchDispatcher();
+        switch (phase) {
+            case kf::TouchPhase::Began:
+                touches->touchBegan(id, at);
+                break;
+            case kf::TouchPhase::Moved:
+                touches->touchMoved(id, at);
+                break;
+            case kf::TouchPhase::Ended:
+                touches->touchEnded(id, at);
+                break;
+            case kf::TouchPhase::Cancelled:
+                touches->touchCancelled(id, at);
+                break;
+        }
+    });
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/Touch.h"
 #include "engine/scene/Node.h"
 
 namespace dev {
@@ -39,11 +40,19 @@ const std::vector<DevScene>& devScenes();
 // Adds every development scene to kf::SceneRegistry (idempotent).
 void registerDevScenes();
 
-// The real start playing itself (--scene game --autoplay): from the next
-// frame on, taps the splash's successors as a new player would (each cartoon
-// panel, the first-battle lesson, the battle story). Runs while the caller
-// keeps the returned node; release it before the director is reset.
+// The real game playing itself (--scene game --autoplay): from the next
+// frame on, a new player's touches wherever the game leads (the cartoon,
+// the lessons, every battle fought by the bot, the dialogs, the upgrade
+// course, the roulette and the ranking; GameAutoplay.cpp). Runs while the
+// caller keeps the returned node; release it before the director is reset.
 kf::Ref<kf::Node> autoplayGameStart();
+// A touch as a finger gives it: after the frame's actions and timers, where
+// a touch from the platform (or an --input script) comes between frames, so
+// that a run played by a bot and the same touches played again from a
+// recording (--record, --input) go alike to the frame. The bots touch
+// through this, never during their own update.
+void touchBetweenFrames(kf::TouchPhase phase, int id, kf::Vec2 at);
+
 // The first child of a scene that is a T (the battle scene's layers), or null.
 template <class T>
 T* childOf(kf::Node* scene)

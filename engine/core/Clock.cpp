@@ -2,11 +2,15 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 
 namespace kf {
 
 namespace {
 bool g_fixed = false;
+bool g_runSeeded = false;
+long g_runSeed = 0;
+int64_t g_runSeedFrom = 0;  // nowMillis() when the run seed was set
 // The fixed time in nanoseconds, so that advancing by frame steps (1/60 s)
 // keeps the fractions of a millisecond instead of dropping them each step.
 int64_t g_nanos = 0;
@@ -66,6 +70,26 @@ void WallClock::advance(double seconds)
 void WallClock::reset()
 {
     g_fixed = false;
+}
+
+long WallClock::seed()
+{
+    if (!g_runSeeded) return long(now());
+    const int64_t moved = nowMillis() - g_runSeedFrom;
+    return g_runSeed + long(moved >= 0 ? moved / 1000 : -((-moved + 999) / 1000));
+}
+
+void WallClock::setRunSeed(long seed)
+{
+    g_runSeeded = true;
+    g_runSeed = seed;
+    g_runSeedFrom = nowMillis();
+    srand48(seed);
+}
+
+void WallClock::clearRunSeed()
+{
+    g_runSeeded = false;
 }
 
 }  // namespace kf

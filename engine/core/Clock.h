@@ -24,6 +24,15 @@ public:
     static void advance(double seconds);
     // Back to the system clock.
     static void reset();
+
+    // What the game reseeds the C library's 48-bit generator with: the
+    // clock's seconds. After setRunSeed(n) it is n plus the whole seconds
+    // the clock has moved on since, so a run whose clock follows its frames
+    // replays the same draws whatever time it starts at (--seed). The run
+    // seed also seeds the generator at once. Kept until clearRunSeed.
+    static long seed();
+    static void setRunSeed(long seed);
+    static void clearRunSeed();
 };
 
 }  // namespace kf

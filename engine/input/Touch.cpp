@@ -123,6 +123,7 @@ TouchDispatcher::Active* TouchDispatcher::findActive(int id)
 
 void TouchDispatcher::touchBegan(int id, Vec2 p)
 {
+    if (observer_) observer_(TouchPhase::Began, id, p);
     // A new touch with the id of one still in progress: that one was lost.
     if (findActive(id)) endOrCancel(id, p, true);
     active_.push_back(std::make_unique<Active>());
@@ -152,16 +153,19 @@ void TouchDispatcher::touchBegan(int id, Vec2 p)
 
 void TouchDispatcher::touchMoved(int id, Vec2 p)
 {
+    if (observer_) observer_(TouchPhase::Moved, id, p);
     if (Active* a = findActive(id)) deliver(a, p, Phase::Moved);
 }
 
 void TouchDispatcher::touchEnded(int id, Vec2 p)
 {
+    if (observer_) observer_(TouchPhase::Ended, id, p);
     endOrCancel(id, p, false);
 }
 
 void TouchDispatcher::touchCancelled(int id, Vec2 p)
 {
+    if (observer_) observer_(TouchPhase::Cancelled, id, p);
     endOrCancel(id, p, true);
 }
 
@@ -239,6 +243,7 @@ bool BackKeyDispatcher::has(const BackKeyReceiver* r) const
 
 void BackKeyDispatcher::dispatch()
 {
+    if (observer_) observer_();
     ++dispatching_;
     // Receivers added during the dispatch sit past `n` and wait for the next key.
     const size_t n = entries_.size();

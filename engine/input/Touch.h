@@ -10,6 +10,7 @@
 // removed mid-dispatch gets nothing more, one added waits for the next touch.
 // A touch ended or cancelled while it is being offered is offered no further.
 // Only handlers whose owner node is running receive touches.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,8 +58,17 @@ public:
     virtual void onTouchCancelled(Touch*) {}
 };
 
+// What a touch event did, for whoever watches them all (a recorder).
+enum class TouchPhase { Began, Moved, Ended, Cancelled };
+
 class TouchDispatcher {
 public:
+    // Told of every touch event handed to the dispatcher, before it is
+    // dispatched, whoever sends it (the platform, a bot, a script). One
+    // observer; an empty function removes it.
+    using Observer = std::function<void(TouchPhase, int id, Vec2 designPoint)>;
+    void setObserver(Observer observer) { observer_ = std::move(observer); }
+
     // `owner` decides whether the handler is active (it must be running); it
     // is not retained. A handler registered twice is registered once.
     void addTargetedHandler(TouchHandler* handler, Node* owner, int priority, bool swallows);
@@ -114,6 +124,7 @@ private:
     unsigned nextOrder_ = 0;
     int dispatching_ = 0;
     bool resort_ = false;
+    Observer observer_;
 };
 
 // The device's back key: every running, enabled receiver gets it, in
@@ -132,6 +143,8 @@ public:
     void remove(BackKeyReceiver* r);
     bool has(const BackKeyReceiver* r) const;
     void dispatch();
+    // Told of every back key before it is dispatched (see TouchDispatcher).
+    void setObserver(std::function<void()> observer) { observer_ = std::move(observer); }
 
 private:
     struct Entry {
@@ -142,6 +155,7 @@ private:
     std::vector<Entry> entries_;
     int dispatching_ = 0;
     bool dirty_ = false;
+    std::function<void()> observer_;
 };
 
 }  // namespace kf

@@ -123,22 +123,76 @@ bool Audio::openDevice()
 {
     if (triedOpen_) return open_;
     triedOpen_ = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        kf::log("audio unavailable: %s", SDL_GetError());
-        return false;
+    // The subsystem stays up once started, also when no device opens: it
+    // is what reports a device plugged in later.
+    if (!sdlAudio_) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            kf::log("audio unavailable: %s", SDL_GetError());
+            return false;
+        }
+        sdlAudio_ = true;
     }
     Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         kf::log("audio unavailable: %s", Mix_GetError());
         Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     Mix_AllocateChannels(16);
-    Mix_Volume(-1, mixVolume(effectsVolume_));
-    Mix_VolumeMusic(mixVolume(musicVolume_));
     open_ = true;
+    applyVolumes();
     return true;
+}
+
+void Audio::applyVolumes()
+{
+    if (!open_) return;
+    Mix_Volume(-1, mixVolume(effectsVolume_ * effectsGain_));
+    Mix_VolumeMusic(mixVolume(musicVolume_ * musicGain_));
+}
+
+// Frees the sounds (they are decoded for the device's format) and closes
+// the mixer; the music's state is kept.
+void Audio::closeDevice()
+{
+    if (!open_) return;
+    Mix_HaltMusic();
+    Mix_HaltChannel(-1);
+    for (auto& [name, chunk] : effects_)
+        if (chunk) Mix_FreeChunk(chunk);
+    for (auto& [name, m] : musics_)
+        if (m) Mix_FreeMusic(m);
+    effects_.clear();
+    musics_.clear();
+    Mix_CloseAudio();
+    Mix_Quit();
+    open_ = false;
+    musicHeard_ = false;
+}
+
+void Audio::restartMusic(bool paused)
+{
+    Mix_Music* m = music(currentMusic_);
+    if (!m || Mix_PlayMusic(m, musicLoop_ ? -1 : 1) != 0) return;
+    musicHeard_ = true;
+    if (paused) Mix_PauseMusic();
+}
+
+void Audio::deviceLost()
+{
+    const bool playing = isMusicPlaying(), paused = isMusicPaused();
+    kf::log("audio device lost: opening the default one again");
+    closeDevice();
+    triedOpen_ = false;
+    if (openDevice() && (playing || paused) && !currentMusic_.empty()) restartMusic(paused);
+}
+
+void Audio::deviceAdded()
+{
+    if (open_) return;
+    const bool playing = isMusicPlaying(), paused = isMusicPaused();
+    triedOpen_ = false;
+    if (openDevice() && (playing || paused) && !currentMusic_.empty()) restartMusic(paused);
 }
 
 bool Audio::isDeviceOpen()
@@ -195,7 +249,7 @@ void Audio::playEffect(const std::string& file)
         // Every channel busy: the effect is dropped, as a mixer does.
         return;
     }
-    Mix_Volume(channel, mixVolume(effectsVolume_));
+    Mix_Volume(channel, mixVolume(effectsVolume_ * effectsGain_));
 }
 
 void Audio::preloadEffect(const std::string& file)
@@ -228,7 +282,7 @@ void Audio::playMusic(const std::string& file, bool loop)
         kf::log("cannot play music %s: %s", file.c_str(), Mix_GetError());
         return;
     }
-    Mix_VolumeMusic(mixVolume(musicVolume_));
+    Mix_VolumeMusic(mixVolume(musicVolume_ * musicGain_));
     musicHeard_ = true;
 }
 
@@ -265,13 +319,20 @@ bool Audio::isMusicPlaying() const
 void Audio::setMusicVolume(float v)
 {
     musicVolume_ = clampVolume(v);
-    if (open_) Mix_VolumeMusic(mixVolume(musicVolume_));
+    applyVolumes();
 }
 
 void Audio::setEffectsVolume(float v)
 {
     effectsVolume_ = clampVolume(v);
-    if (open_) Mix_Volume(-1, mixVolume(effectsVolume_));
+    applyVolumes();
+}
+
+void Audio::setGains(float music, float effects)
+{
+    musicGain_ = clampVolume(music);
+    effectsGain_ = clampVolume(effects);
+    applyVolumes();
 }
 
 void Audio::reset()
@@ -291,19 +352,9 @@ void Audio::clearEffectsStarted()
 void Audio::shutdown()
 {
     triedOpen_ = false;  // a later call tries the device again
-    if (!open_) return;
-    Mix_HaltMusic();
-    Mix_HaltChannel(-1);
-    for (auto& [name, chunk] : effects_)
-        if (chunk) Mix_FreeChunk(chunk);
-    for (auto& [name, m] : musics_)
-        if (m) Mix_FreeMusic(m);
-    effects_.clear();
-    musics_.clear();
-    Mix_CloseAudio();
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    open_ = false;
+    closeDevice();
+    if (sdlAudio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdlAudio_ = false;
     state_ = MusicState::Stopped;
 }
 

@@ -63,6 +63,22 @@ public:
     float getMusicVolume() const { return musicVolume_; }
     void setEffectsVolume(float v);
     float getEffectsVolume() const { return effectsVolume_; }
+    // The player's own loudness for music and effects (0..1, clamped; the
+    // desktop program's settings): what is heard is the volume above times
+    // this gain, so the game's switch still silences and restores.
+    void setGains(float music, float effects);
+    float getMusicGain() const { return musicGain_; }
+    float getEffectsGain() const { return effectsGain_; }
+
+    // The output device went away (unplugged, the sound server restarted):
+    // the mixer is closed and the default device opened again, now or, when
+    // there is none, at the next deviceAdded(). Music that was playing
+    // starts again from its beginning, paused music stays paused; what was
+    // asked meanwhile is kept as without a device. The game goes on either
+    // way.
+    void deviceLost();
+    // A device appeared: without an open one, try again.
+    void deviceAdded();
 
     // Whether sound actually reaches a device.
     bool isDeviceOpen();
@@ -89,14 +105,19 @@ private:
     enum class MusicState { Stopped, Playing, Paused };
     Audio() = default;
     bool openDevice();
+    void closeDevice();
+    void applyVolumes();
+    void restartMusic(bool paused);
     Mix_Chunk* effect(const std::string& file);
     Mix_Music* music(const std::string& file);
 
     bool triedOpen_ = false;
+    bool sdlAudio_ = false;  // SDL's audio subsystem is started
     bool open_ = false;
     std::map<std::string, Mix_Chunk*> effects_;  // null: could not be loaded
     std::map<std::string, Mix_Music*> musics_;
     float musicVolume_ = 1, effectsVolume_ = 1;
+    float musicGain_ = 1, effectsGain_ = 1;
     MusicState state_ = MusicState::Stopped;
     bool musicLoop_ = true;
     bool musicHeard_ = false;  // the current track really plays on the device

@@ -24,6 +24,19 @@ bool Renderer::parseBackend(const std::string& name, RendererBackend& out)
     return true;
 }
 
+const char* Renderer::backendName(RendererBackend backend)
+{
+    switch (backend) {
+        case RendererBackend::Auto:
+            return "auto";
+        case RendererBackend::Gpu:
+            return "gpu";
+        case RendererBackend::Software:
+            break;
+    }
+    return "software";
+}
+
 bool Renderer::makePicture(int width, int height, void* pixels, int pitch)
 {
     context_.reset();

@@ -38,6 +38,8 @@ class Renderer : public SceneRenderer {
 public:
     // "auto", "gpu" or "software"; false for anything else.
     static bool parseBackend(const std::string& name, RendererBackend& out);
+    // "auto", "gpu" or "software".
+    static const char* backendName(RendererBackend backend);
 
     // A software renderer drawing into a w x h pixel surface (headless runs,
     // screenshots, tests). Null when SDL cannot make it.

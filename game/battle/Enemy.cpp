@@ -128,7 +128,7 @@ void Enemy::doChange()
         if (moveStage == 3) {
             target = Vec2(width + 50, startY);
         } else {
-            srand48(long(WallClock::now()));
+            srand48(WallClock::seed());
             const float x = armature ? armature->getPositionX() : startX;
             const bool right = moveStage % 2 == 1;
             const float d = right ? 700 - x : x - 160;
@@ -237,7 +237,7 @@ void Enemy::UnderAttack(float damage, int damageKind)
         data->playEffect(orb ? 14 : 16);
         const int critLevel = battlevalues::levelAt(data->attributeLevelsEffective, 2);
         if (critLevel >= 1) {
-            srand48(long(WallClock::now()));
+            srand48(WallClock::seed());
             const float chance = battlevalues::levelFloat(data->attributeTable[2], 2, critLevel);
             if (float(lrand48() % 101) <= chance) {
                 damage *= 2;

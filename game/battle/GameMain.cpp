@@ -75,7 +75,7 @@ bool GameMain::init()
 {
     Data::getInstance()->preloadEffects();
     if (!WarLayer::init(this, 1)) return false;
-    srand48(long(WallClock::now()));
+    srand48(WallClock::seed());
     const int ready[6] = {0, 0, 0, 1, 1, 1};
     std::copy(ready, ready + 6, magicState);
 

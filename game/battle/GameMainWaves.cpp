@@ -211,7 +211,7 @@ void GameMain::happyTime()
     if (lrand48() % 450 != 1) return;
     if (chestsCollected + chestsOnField() > 7 || treasureCarrierPresent) return;
     treasureCarrierPresent = true;
-    srand48(long(kf::WallClock::now()));
+    srand48(kf::WallClock::seed());
     const long d = lrand48();
     std::vector<int> pos;
     getMarchPostion(int(lrand48() % 7), pos);

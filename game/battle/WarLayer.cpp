@@ -30,7 +30,7 @@ bool WarLayer::init(WarLayer* ownerLayer, int battleType)
     // The music track is drawn before the generator is reseeded.
     data->playMusic(int(10 * drand48()) % 2);
 
-    srand48(long(WallClock::now()));
+    srand48(WallClock::seed());
     char name[32];
     std::snprintf(name, sizeof name, "gameBg%ld.jpg", 1 + lrand48() % 4);
     auto background = Sprite::create(name);

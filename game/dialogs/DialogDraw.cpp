@@ -157,7 +157,7 @@ void DialogLayer::toOpen(Object* sender)
     light->setPosition(cs.width / 2 + 7, cs.height / 2 + 20);
     chest->addChild(light);
 
-    srand48(WallClock::now());
+    srand48(WallClock::seed());
     int heroRows = static_cast<int>(data->heroTable.size());
     int reward = drawChestReward(drawPool, chest->getTag() == heroChest, heroRows);
     int amount = drawRewardAmount(reward);

@@ -122,7 +122,7 @@ void DialogLayer::doDialogRoulette(Object* receiver, MenuHandler closeHandler)
         menu->addChild(start, 1, kStartTag);
     }
 
-    srand48(WallClock::now());
+    srand48(WallClock::seed());
     rouletteToday = WallClock::format("%Y%m%d");
     setRouletteCaption(data->rouletteDate == todayNumber(rouletteToday) ? 15 : 14);
 }

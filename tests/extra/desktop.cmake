@@ -8,7 +8,9 @@ if(TARGET keepfire)
   set_tests_properties(keepfire_help PROPERTIES PASS_REGULAR_EXPRESSION "usage: keepfire.*--screenshot FILE.*--autoplay.*--grant coins=N,crystals=N,item=ID:COUNT.*scenes \\(--scene NAME\\):.*game .*gallery .*dialogs-signin .*upgrade ")
   foreach(args "--bogus" "--frames" "--frames;x" "--frames;-3" "--frames;0" "--scene;no-such-scene"
                "--grant;coins=x" "--grant;coins=-1" "--grant;item=5" "--grant;item=5:0" "--grant;gems=3"
-               "--clock;2024061512" "--clock;20240231120000" "--clock;20240615240000" "--clock;2024061512000x" "--renderer;fast")
+               "--clock;2024061512" "--clock;20240231120000" "--clock;20240615240000" "--clock;2024061512000x"
+               "--renderer;fast" "--seed;-1" "--seed;x" "--seed;2147483648" "--music-volume;101" "--effects-volume;-5"
+               "--input")
     string(REPLACE ";" "_" name "${args}")
     string(REGEX REPLACE "[^A-Za-z0-9_]" "" name "${name}")
     add_test(NAME keepfire_wrong_flag_exits_2_${name}
@@ -16,7 +18,7 @@ if(TARGET keepfire)
     # The message first, then the exit code the shell saw.
     set_tests_properties(keepfire_wrong_flag_exits_2_${name} PROPERTIES
       ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
-      PASS_REGULAR_EXPRESSION "keepfire: (unknown option|option '--frames' needs|bad value|unknown scene).*exit code 2\n")
+      PASS_REGULAR_EXPRESSION "keepfire: (unknown option|option '--[a-z-]+' needs|bad value|unknown scene).*exit code 2\n")
   endforeach()
   add_test(NAME keepfire_headless_gallery_screenshot
            COMMAND sh -c "rm -f \"$1\" && \"$0\" --headless --scene gallery --frames 120 --screenshot \"$1\" --data-dir \"$2\" && od -An -tx1 -N24 \"$1\" | tr -d ' \\n'"
@@ -31,7 +33,7 @@ if(TARGET keepfire)
            COMMAND sh -c "\"$0\" --renderer software --scene gallery --frames 30 --stats --data-dir \"$1\" 2>&1; echo \"exit code $?\""
                    $<TARGET_FILE:keepfire> ${kf_desktop_data}-window)
   set_tests_properties(keepfire_window_software_stats PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
-    PASS_REGULAR_EXPRESSION "stats: renderer software, 30 frames; frame work ms \\(time\\) median [0-9.]+, p99 [0-9.]+, max [0-9.]+ \\(frame [0-9]+\\);.*peak memory [0-9]+ kB\n.*exit code 0\n"
+    PASS_REGULAR_EXPRESSION "stats: renderer software, 30 frames; frame time ms median [0-9.]+, p99 [0-9.]+, worst [0-9.]+ \\(frame [0-9]+\\);.*cpu [0-9.]+ s; peak memory [0-9]+ kB\n.*exit code 0\n"
     FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error")
   # The real start, which is also what the program runs without --scene: the
   # splash gives way after 3 s (frame 180) to the Start menu, whose building

@@ -2,7 +2,12 @@
 # through EGL with no display (tests/gles/EglSurface). test_gles compares the
 # GLES device with the offscreen renderer, picture for picture;
 # test_render_gles runs the engine's own drawing tests through it.
-set(kf_gles_env "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")
+# No leak check here: LeakSanitizer's scan of thread-local storage meets a
+# bogus range in the dynamically loaded Mesa driver now and then and the
+# check itself dies ("Tracer caught signal 11") after the tests passed. The
+# same engine code is leak-checked in the offscreen renderer's tests. (One
+# variable only: gtest_discover_tests splits a list into separate properties.)
+set(kf_gles_env "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
 if(TARGET keepfire_gles_testkit)
   file(GLOB kf_gles_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/gles/*Test.cpp)
   add_executable(test_gles ${kf_gles_tests})

@@ -15,6 +15,7 @@ Stage::Stage()
 {
     Director::getInstance()->reset();
     NotificationCenter::getInstance()->reset();
+    WallClock::clearRunSeed();
     WallClock::set(kDefaultWallClock);
     srand48(1);
     const bool echo = std::getenv("KF_TEST_LOG") != nullptr;
@@ -29,6 +30,7 @@ Stage::~Stage()
     Director::getInstance()->reset();
     NotificationCenter::getInstance()->reset();
     setLogSink(std::move(previousSink_));
+    WallClock::clearRunSeed();
     WallClock::reset();
 }
 

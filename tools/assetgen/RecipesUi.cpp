@@ -914,6 +914,19 @@ void drawLogo(Canvas& c, const Entry&)
     text(cr, "CASTLE DEFENCE", w / 2, h * 0.86, h * 0.12, pal::white, pal::ink, 3, w * 0.7);
 }
 
+// The desktop program's icon (the window manager's and the menus'): the
+// shield and flame of the title on a rounded dark-blue tile.
+void drawAppIcon(Canvas& c, const Entry&)
+{
+    cairo_t* cr = c.cr();
+    double w = c.w(), h = c.h();
+    panel(cr, w * 0.04, h * 0.04, w * 0.92, h * 0.92, w * 0.2, hex(0x2b4f8f), hex(0x15284a), pal::ink,
+          w * 0.02);
+    glow(cr, w / 2, h * 0.5, w * 0.42, hex(0xffe88a, 0.35));
+    icon(cr, Icon::Shield, w / 2, h * 0.52, h * 0.78, pal::blue);
+    icon(cr, Icon::Flame, w / 2, h * 0.48, h * 0.42);
+}
+
 }  // namespace
 
 void addUiRecipes(RecipeTable& t)
@@ -972,6 +985,7 @@ void addUiRecipes(RecipeTable& t)
     t["wheelDisc"] = drawWheelDisc;
     t["splash"] = drawSplash;
     t["logo"] = drawLogo;
+    t["appIcon"] = drawAppIcon;
 }
 
 }  // namespace assetgen

@@ -6,8 +6,10 @@
 #endif
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "engine/core/Callback.h"
 #include "engine/core/Clock.h"
@@ -216,6 +218,41 @@ TEST(ClockTest, SteadyMillisFollowsAFixedClockAndNeverGoesBack)
         EXPECT_GE(now, previous);
         previous = now;
     }
+}
+
+// The game reseeds srand48 from the clock's seconds; a run seed moves that
+// origin, so runs that start at different times draw the same numbers at the
+// same point of their run.
+TEST(ClockTest, RunSeedMakesReseedsIndependentOfTheStartTime)
+{
+    test::Stage stage;
+    EXPECT_EQ(WallClock::seed(), long(test::kDefaultWallClock));
+    auto drawsOfARun = [](int64_t startSeconds, int startMillis) {
+        WallClock::set(startSeconds, startMillis);
+        WallClock::setRunSeed(99);
+        std::vector<long> draws{lrand48()};
+        for (int second = 0; second < 3; ++second) {
+            for (int frame = 0; frame < 60; ++frame) WallClock::advance(1.0 / 60);
+            srand48(WallClock::seed());
+            draws.push_back(lrand48());
+        }
+        return draws;
+    };
+    const std::vector<long> a = drawsOfARun(1700000000, 900);
+    EXPECT_EQ(drawsOfARun(1800000123, 0), a);
+    srand48(99);
+    EXPECT_EQ(a[0], lrand48());  // the run seed seeds at once
+    srand48(101);
+    EXPECT_EQ(a[2], lrand48());  // two seconds into the run
+    // Part of a second moved is no second.
+    WallClock::set(1700000000, 999);
+    WallClock::setRunSeed(5);
+    WallClock::advance(0.5);
+    EXPECT_EQ(WallClock::seed(), 5);
+    WallClock::advance(0.5);
+    EXPECT_EQ(WallClock::seed(), 6);
+    WallClock::clearRunSeed();
+    EXPECT_EQ(WallClock::seed(), long(WallClock::now()));
 }
 
 TEST(TicksTest, FrameStepsAddUpExactly)

@@ -39,7 +39,8 @@ void writeWav(const std::string& path, double seconds)
     u16(16);
     f << "data";
     u32(n * 2);
-    for (uint32_t i = 0; i < n; ++i) u16(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.06))));
+    for (uint32_t i = 0; i < n; ++i)
+        u16(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.06))));
 }
 
 class AudioTest : public kf::test::SceneTest {
@@ -186,7 +187,8 @@ TEST_F(AudioTest, VolumesAreClampedAndReachTheMixer)
         float set, want;
         int mixer;
     };
-    const Case cases[] = {{0.5f, 0.5f, 64}, {2, 1, MIX_MAX_VOLUME}, {-1, 0, 0}, {NAN, 0, 0}, {1, 1, MIX_MAX_VOLUME}};
+    const Case cases[] = {
+        {0.5f, 0.5f, 64}, {2, 1, MIX_MAX_VOLUME}, {-1, 0, 0}, {NAN, 0, 0}, {1, 1, MIX_MAX_VOLUME}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.set);
         audio()->setMusicVolume(c.set);
@@ -196,6 +198,89 @@ TEST_F(AudioTest, VolumesAreClampedAndReachTheMixer)
         EXPECT_EQ(Mix_VolumeMusic(-1), c.mixer);
         EXPECT_EQ(Mix_Volume(0, -1), c.mixer);
     }
+}
+
+// The player's gains multiply the game's volumes; the game's switch (1 or
+// 0) still reads back as the game set it.
+TEST_F(AudioTest, GainsMultiplyTheGamesVolumes)
+{
+    ASSERT_TRUE(audio()->isDeviceOpen());
+    audio()->setGains(0.5f, 0.25f);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 64);
+    EXPECT_EQ(Mix_Volume(0, -1), 32);
+    audio()->setMusicVolume(0);
+    audio()->setEffectsVolume(0);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 0);
+    EXPECT_EQ(Mix_Volume(0, -1), 0);
+    audio()->setMusicVolume(1);
+    audio()->setEffectsVolume(1);
+    EXPECT_EQ(audio()->getMusicVolume(), 1);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 64);
+    Mix_HaltChannel(-1);
+    audio()->playEffect("soundnew/click.wav");
+    EXPECT_EQ(Mix_Volume(0, -1), 32);  // the channel it started on
+    audio()->setGains(2, NAN);         // clamped
+    EXPECT_EQ(audio()->getMusicGain(), 1);
+    EXPECT_EQ(audio()->getEffectsGain(), 0);
+    audio()->setGains(1, 1);
+    Mix_HaltChannel(-1);
+}
+
+// A lost device is opened again and the music goes on as it was: playing
+// from the start, or paused; effects are decoded again for the new device.
+TEST_F(AudioTest, ALostDeviceIsOpenedAgainWithTheMusicAsItWas)
+{
+    audio()->setGains(0.5f, 1);
+    audio()->playMusic("soundnew/click.wav");
+    audio()->playEffect("soundnew/click.wav");
+    audio()->deviceLost();
+    EXPECT_EQ(logCount("audio device lost"), 1u);
+    ASSERT_TRUE(audio()->isDeviceOpen());
+    EXPECT_TRUE(Mix_PlayingMusic());
+    EXPECT_FALSE(Mix_PausedMusic());
+    EXPECT_EQ(Mix_VolumeMusic(-1), 64);  // the gain is applied to the new device
+    Mix_HaltChannel(-1);
+    audio()->playEffect("soundnew/click.wav");
+    EXPECT_EQ(Mix_Playing(-1), 1);
+
+    audio()->pauseMusic();
+    audio()->deviceLost();
+    EXPECT_TRUE(audio()->isMusicPaused());
+    EXPECT_TRUE(Mix_PlayingMusic());
+    EXPECT_TRUE(Mix_PausedMusic());
+    audio()->resumeMusic();
+    EXPECT_FALSE(Mix_PausedMusic());
+
+    // Stopped music stays stopped.
+    audio()->stopMusic();
+    audio()->deviceLost();
+    EXPECT_FALSE(Mix_PlayingMusic());
+    audio()->setGains(1, 1);
+    Mix_HaltChannel(-1);
+}
+
+// Without any device the game goes on silent; a device that appears later
+// is opened and the music asked for meanwhile starts.
+TEST_F(AudioTest, ADeviceAddedLaterIsOpenedAndTheMusicStarts)
+{
+    audio()->shutdown();
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    std::string saved = old ? old : "";
+    ::setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+    audio()->playMusic("soundnew/click.wav");
+    EXPECT_FALSE(audio()->isDeviceOpen());
+    audio()->deviceAdded();  // still nothing to open
+    EXPECT_FALSE(audio()->isDeviceOpen());
+    if (old)
+        ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        ::unsetenv("SDL_AUDIODRIVER");
+    audio()->deviceAdded();
+    ASSERT_TRUE(audio()->isDeviceOpen());
+    EXPECT_TRUE(Mix_PlayingMusic());
+    EXPECT_TRUE(audio()->isMusicPlaying());
+    audio()->deviceAdded();  // one open already: nothing changes
+    EXPECT_TRUE(Mix_PlayingMusic());
 }
 
 TEST_F(AudioTest, WithoutADeviceEverythingIsRecordedAndLoggedOnce)
