@@ -272,7 +272,8 @@ void RenderContext::applyClip()
     // A clip covering the whole output clips nothing: leave clipping off,
     // SDL's software rasteriser is slower with a clip rectangle set.
     const bool whole = !clips_.empty() && clips_.back().x <= 0 && clips_.back().y <= 0 &&
-                       clips_.back().x + clips_.back().w >= outW_ && clips_.back().y + clips_.back().h >= outH_;
+                       clips_.back().x + clips_.back().w >= outW_ &&
+                       clips_.back().y + clips_.back().h >= outH_;
     const SDL_Rect* clip = clips_.empty() || whole ? nullptr : &clips_.back();
     if (device_)
         device_->setClip(clip);
