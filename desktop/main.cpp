@@ -199,6 +199,10 @@ const std::vector<Flag>& flags()
              dev::devOptions().report = v;
              return *v != '\0';
          }},
+        {"--hold-castle", nullptr,
+         "with --scene battle: the castle's hit points restored every frame, so the whole wave comes "
+         "(measuring; development)",
+         [](Options&, const char*) { return dev::devOptions().holdCastle = true; }},
         {"--clock", "YYYYMMDDHHMMSS",
          "start the wall clock at this local time; it follows the frames (headless: always)",
          [](Options& o, const char* v) {
@@ -865,6 +869,10 @@ int main(int argc, char** argv)
     }
     if (!dev::devOptions().report.empty() && options.scene != "battle") {
         std::fprintf(stderr, "keepfire: option '--report' needs --scene battle\n");
+        return 2;
+    }
+    if (dev::devOptions().holdCastle && options.scene != "battle") {
+        std::fprintf(stderr, "keepfire: option '--hold-castle' needs --scene battle\n");
         return 2;
     }
     if (dev::balanceOptions().run || dev::soakOptions().battles > 0) {

@@ -27,6 +27,9 @@ struct DevOptions {
     // Where `--scene battle` writes its summary when the program ends
     // (BattleReport.h); empty: no report.
     std::string report;
+    // --hold-castle: `--scene battle` restores the castle's hit points every
+    // frame, so the stage's whole wave comes (for measuring a full battle).
+    bool holdCastle = false;
 };
 DevOptions& devOptions();
 

@@ -62,6 +62,7 @@ RenderContext::RenderContext(RenderDevice& device) : device_(&device)
 
 RenderContext::~RenderContext()
 {
+    recordedTextures_.clear();
     {
         std::lock_guard lock(liveMutex());
         liveIds().erase(id_);
@@ -69,6 +70,22 @@ RenderContext::~RenderContext()
     }
     for (SDL_Texture* t : layerPool_) SDL_DestroyTexture(t);
     if (blitTexture_) SDL_DestroyTexture(blitTexture_);
+}
+
+void RenderContext::setDirectTarget(SDL_Surface* surface, int threads)
+{
+    direct_ = surface;
+    if (!recorded_) recorded_ = std::make_unique<raster::Frame>();
+    recorded_->setThreads(threads);
+    recorded_->begin({});
+    recordedTextures_.clear();
+}
+
+void RenderContext::drawRecorded()
+{
+    if (!recorded_ || recorded_->empty()) return;
+    recorded_->finish();
+    recordedTextures_.clear();
 }
 
 bool RenderContext::isLive(uint64_t id)
@@ -122,9 +139,21 @@ void RenderContext::beginFrame(Size design)
     }
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    if (direct_) {
+        // Cleared by the rasteriser with the frame's first band.
+        recordedTextures_.clear();
+        raster::Target target;
+        target.pixels = static_cast<uint32_t*>(direct_->pixels);
+        target.width = direct_->w;
+        target.height = direct_->h;
+        target.pitch = direct_->pitch / 4;
+        recorded_->begin(target);
+        recorded_->fill(SDL_MapRGBA(direct_->format, 0, 0, 0, 255));
+    } else {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     clips_.push_back(viewport_);
     applyClip();
@@ -135,6 +164,9 @@ void RenderContext::endFrame()
     flush();
     while (!layers_.empty()) endLayer();
     batchTexture_ = nullptr;
+    // The picture is complete when the frame ends, whoever drew last.
+    drawRecorded();
+    if (renderer_) SDL_RenderFlush(renderer_);
 }
 
 namespace {
@@ -143,7 +175,8 @@ namespace {
 SDL_BlendMode keepMode()
 {
     return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
-                                      SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+                                      SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA,
+                                      SDL_BLENDOPERATION_ADD);
 }
 // dst = dst * (1 - srcAlpha): erases the layer where the mask is.
 SDL_BlendMode eraseMode()
@@ -163,7 +196,10 @@ SDL_BlendMode premultipliedMode()
 
 }  // namespace
 
-bool RenderContext::drawsDirect() const { return direct_ && SDL_GetRenderTarget(renderer_) == nullptr; }
+bool RenderContext::drawsDirect() const
+{
+    return direct_ && SDL_GetRenderTarget(renderer_) == nullptr;
+}
 
 void RenderContext::flush()
 {
@@ -174,12 +210,7 @@ void RenderContext::flush()
     } else if (drawsDirect()) {
         // What SDL still has queued lies below this batch.
         SDL_RenderFlush(renderer_);
-        raster::Target target;
-        target.pixels = static_cast<uint32_t*>(direct_->pixels);
-        target.width = direct_->w;
-        target.height = direct_->h;
-        target.pitch = direct_->pitch / 4;
-        target.clip = clips_.empty() ? SDL_Rect{0, 0, direct_->w, direct_->h} : clips_.back();
+        const SDL_Rect clip = clips_.empty() ? SDL_Rect{0, 0, direct_->w, direct_->h} : clips_.back();
         raster::Source source;
         if (SDL_Surface* s = batchTexture_ ? batchTexture_->getSurface() : nullptr) {
             source.pixels = static_cast<const uint32_t*>(s->pixels);
@@ -188,8 +219,9 @@ void RenderContext::flush()
             source.pitch = s->pitch / 4;
             source.opaque = batchTexture_->isOpaque();
         }
-        raster::drawTriangles(target, source.pixels ? &source : nullptr, vertices_.data(), indices_.data(),
-                              int(indices_.size()));
+        recorded_->add(clip, source.pixels ? &source : nullptr, vertices_.data(), indices_.data(),
+                       int(indices_.size()));
+        if (source.pixels) recordedTextures_.push_back(batchTexture_);
     } else {
         SDL_Texture* tex = batchTexture_ ? batchTexture_->sdlTexture(*this) : nullptr;
         SDL_RenderGeometry(renderer_, tex, vertices_.data(), int(vertices_.size()), indices_.data(),
@@ -240,7 +272,8 @@ void RenderContext::applyClip()
     // A clip covering the whole output clips nothing: leave clipping off,
     // SDL's software rasteriser is slower with a clip rectangle set.
     const bool whole = !clips_.empty() && clips_.back().x <= 0 && clips_.back().y <= 0 &&
-                       clips_.back().x + clips_.back().w >= outW_ && clips_.back().y + clips_.back().h >= outH_;
+                       clips_.back().x + clips_.back().w >= outW_ &&
+                       clips_.back().y + clips_.back().h >= outH_;
     const SDL_Rect* clip = clips_.empty() || whole ? nullptr : &clips_.back();
     if (device_)
         device_->setClip(clip);
@@ -333,7 +366,8 @@ bool RenderContext::supportsMasking()
         SDL_RendererInfo info{};
         bool software = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
         SDL_Texture* probe =
-            software ? nullptr : SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, 4, 4);
+            software ? nullptr
+                     : SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, 4, 4);
         maskSupport_ = probe && SDL_SetTextureBlendMode(probe, keepMode()) == 0 &&
                        SDL_SetTextureBlendMode(probe, eraseMode()) == 0 &&
                        SDL_SetTextureBlendMode(probe, premultipliedMode()) == 0;
@@ -350,6 +384,7 @@ void RenderContext::copyLayerOnto(SDL_BlendMode mode)
     layers_.pop_back();
     if (!layer.texture) return;
     SDL_SetRenderTarget(renderer_, layer.previous);
+    if (!layer.previous) drawRecorded();
     applyClip();
     SDL_SetTextureBlendMode(layer.texture, mode);
     SDL_RenderCopy(renderer_, layer.texture, nullptr, nullptr);
@@ -357,9 +392,15 @@ void RenderContext::copyLayerOnto(SDL_BlendMode mode)
     ++drawCalls_;
 }
 
-void RenderContext::endMaskLayer(MaskMode mode) { copyLayerOnto(mode == MaskMode::Keep ? keepMode() : eraseMode()); }
+void RenderContext::endMaskLayer(MaskMode mode)
+{
+    copyLayerOnto(mode == MaskMode::Keep ? keepMode() : eraseMode());
+}
 
-void RenderContext::endLayerOnto() { copyLayerOnto(premultipliedMode()); }
+void RenderContext::endLayerOnto()
+{
+    copyLayerOnto(premultipliedMode());
+}
 
 void RenderContext::drawPixels(const std::vector<uint32_t>& rgba)
 {
@@ -374,11 +415,13 @@ void RenderContext::drawPixels(const std::vector<uint32_t>& rgba)
         }
     }
     if (!blitTexture_) {
-        blitTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, outW_, outH_);
+        blitTexture_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, outW_, outH_);
         if (!blitTexture_) return;
         SDL_SetTextureBlendMode(blitTexture_, SDL_BLENDMODE_BLEND);
     }
     SDL_UpdateTexture(blitTexture_, nullptr, rgba.data(), outW_ * 4);
+    if (!SDL_GetRenderTarget(renderer_)) drawRecorded();
     SDL_RenderCopy(renderer_, blitTexture_, nullptr, nullptr);
     ++drawCalls_;
 }

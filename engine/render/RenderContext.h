@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Geometry.h"
@@ -20,6 +21,9 @@ namespace kf {
 
 class RenderDevice;
 class Texture;
+namespace raster {
+class Frame;
+}
 
 class RenderContext {
 public:
@@ -44,10 +48,13 @@ public:
     std::vector<uint32_t> takeReleasedDeviceTextures();
 
     // The picture in memory the renderer draws into, when there is one (the
-    // offscreen renderer): triangles for it are then drawn by our own
-    // rasteriser, which is much faster than SDL's. Null: everything goes
+    // offscreen renderer and the software window): triangles for it are
+    // then drawn by our own rasteriser, which is much faster than SDL's,
+    // recorded through the frame and drawn band by band when SDL next
+    // draws into the picture or the frame ends. Null: everything goes
     // through SDL.
-    void setDirectTarget(SDL_Surface* surface) { direct_ = surface; }
+    // `threads` draw the bands (0: as many as raster::threads() says).
+    void setDirectTarget(SDL_Surface* surface, int threads = 0);
 
     // Starts a frame: the design area is fitted whole into the output
     // (uniform scale, centred, black bars), everything outside is cleared
@@ -72,7 +79,8 @@ public:
     // coordinates for the same corners. A null texture fills with the colour.
     void drawQuad(Texture* texture, const Vec2 corners[4], const Vec2 uv[4], SDL_Color color);
     // Triangles with positions in world design points.
-    void drawTriangles(Texture* texture, const SDL_Vertex* vertices, int count, const int* indices, int indexCount);
+    void drawTriangles(Texture* texture, const SDL_Vertex* vertices, int count, const int* indices,
+                       int indexCount);
 
     // Clip rectangle in world design points, intersected with the current one.
     void pushClip(const Rect& world);
@@ -127,6 +135,8 @@ private:
     void copyLayerOnto(SDL_BlendMode mode);
     void append(Texture* tex, const SDL_Vertex* v, int n, const int* idx, int ni);
     bool drawsDirect() const;
+    // Draws what was recorded for the picture (before SDL draws into it).
+    void drawRecorded();
 
     SDL_Renderer* renderer_ = nullptr;
     RenderDevice* device_ = nullptr;
@@ -144,7 +154,9 @@ private:
     SDL_Texture* blitTexture_ = nullptr;
 
     SDL_Surface* direct_ = nullptr;
-    Ref<Texture> batchTexture_;  // held until the batch is sent
+    std::unique_ptr<raster::Frame> recorded_;
+    std::vector<Ref<Texture>> recordedTextures_;  // held until drawn
+    Ref<Texture> batchTexture_;                   // held until the batch is sent
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     std::vector<SDL_Vertex> scratch_;

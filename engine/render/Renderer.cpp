@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/core/Log.h"
+#include "engine/render/SoftRaster.h"
 #include "engine/scene/Layer.h"
 
 namespace kf {
@@ -36,13 +37,15 @@ const char* Renderer::backendName(RendererBackend backend)
     return "software";
 }
 
-bool Renderer::makePicture(int width, int height)
+bool Renderer::makePicture(int width, int height, void* pixels, int pitch)
 {
     context_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
     renderer_ = nullptr;
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    surface_ =
+        pixels ? SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, pitch, SDL_PIXELFORMAT_RGBA32)
+               : SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
     if (!surface_) {
         kf::log("offscreen surface failed: %s", SDL_GetError());
         return false;
@@ -53,7 +56,11 @@ bool Renderer::makePicture(int width, int height)
         return false;
     }
     context_ = std::make_unique<RenderContext>(renderer_);
-    context_->setDirectTarget(surface_);
+    // A window draws on the game thread alone: at 60 frames a second
+    // another thread would shorten a frame that is short already and cost
+    // more processor time in all (handing bands over, each core fetching
+    // the same pictures). Offscreen runs go as fast as they can.
+    context_->setDirectTarget(surface_, window_ ? 1 : 0);
     return true;
 }
 
@@ -132,15 +139,12 @@ std::unique_ptr<Renderer> Renderer::createSoftware(SDL_Window* window)
     // texture of an OpenGL renderer made for the purpose.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     std::unique_ptr<Renderer> r(new Renderer());
-    r->presenter_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!r->presenter_) {
-        kf::log("software renderer failed: %s", SDL_GetError());
+    r->window_ = window;
+    r->fitPictureToWindow();
+    if (!r->context_) {
+        kf::log("software window failed: %s", SDL_GetError());
         return nullptr;
     }
-    int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(r->presenter_, &w, &h) != 0 ||
-        !r->makePicture(std::max(w, 1), std::max(h, 1)))
-        return nullptr;
     return r;
 }
 
@@ -165,12 +169,36 @@ std::unique_ptr<Renderer> Renderer::createForWindow(SDL_Window* window, Renderer
 
 void Renderer::fitPictureToWindow()
 {
-    int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(presenter_, &w, &h) != 0 || w <= 0 || h <= 0) return;
-    if (surface_ && surface_->w == w && surface_->h == h) return;
-    if (frame_) SDL_DestroyTexture(frame_);
-    frame_ = nullptr;
-    makePicture(w, h);
+    // The window's surface: SDL makes it anew when the window changes size.
+    SDL_Surface* shown = SDL_GetWindowSurface(window_);
+    if (!shown || shown->w <= 0 || shown->h <= 0 || shown->format->BytesPerPixel != 4) {
+        if (!shown) kf::log("window surface failed: %s", SDL_GetError());
+        // Still a picture to draw into, blitted by SDL at present().
+        const int w = shown ? std::max(shown->w, 1) : 1, h = shown ? std::max(shown->h, 1) : 1;
+        if (!surface_ || surface_->w != w || surface_->h != h || inPlace_) {
+            inPlace_ = false;
+            makePicture(w, h);
+        }
+        shown_ = shown;
+        return;
+    }
+    shown_ = shown;
+    const Uint32 format = shown->format->format;
+    // R, G, B bytes in our order: drawn into in place. Red and blue the
+    // other way round (X11's usual): copied over with the two swapped at
+    // present(). Anything else SDL converts.
+    const bool inPlace = format == SDL_PIXELFORMAT_ABGR8888 || format == SDL_PIXELFORMAT_XBGR8888;
+    swapRedBlue_ = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_XRGB8888;
+    if (inPlace) {
+        if (!surface_ || !inPlace_ || surface_->pixels != shown->pixels || surface_->pitch != shown->pitch ||
+            surface_->w != shown->w || surface_->h != shown->h) {
+            inPlace_ = true;
+            makePicture(shown->w, shown->h, shown->pixels, shown->pitch);
+        }
+    } else if (!surface_ || inPlace_ || surface_->w != shown->w || surface_->h != shown->h) {
+        inPlace_ = false;
+        makePicture(shown->w, shown->h);
+    }
 }
 
 std::unique_ptr<Renderer> Renderer::createWithDevice(std::unique_ptr<RenderDevice> device)
@@ -187,13 +215,11 @@ Renderer::~Renderer()
     context_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
-    if (frame_) SDL_DestroyTexture(frame_);
-    if (presenter_) SDL_DestroyRenderer(presenter_);
 }
 
 void Renderer::render(Scene* scene)
 {
-    if (presenter_) fitPictureToWindow();
+    if (window_) fitPictureToWindow();
     if (!context_) return;
     context_->beginFrame(Director::getInstance()->getWinSize());
     if (scene) scene->visit(*context_, Transform::identity());
@@ -202,22 +228,28 @@ void Renderer::render(Scene* scene)
 
 void Renderer::present()
 {
-    if (!presenter_) {
+    if (!window_) {
         if (!surface_ && renderer_) SDL_RenderPresent(renderer_);
         return;
     }
-    if (!surface_) return;
-    if (!frame_) {
-        frame_ = SDL_CreateTexture(presenter_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                   surface_->w, surface_->h);
-        if (!frame_) {
-            kf::log("frame texture failed: %s", SDL_GetError());
-            return;
+    if (!surface_ || !shown_) return;
+    if (!inPlace_) {
+        const int w = std::min(surface_->w, shown_->w), h = std::min(surface_->h, shown_->h);
+        if (swapRedBlue_ && SDL_LockSurface(shown_) == 0) {
+            const auto* in = static_cast<const uint8_t*>(surface_->pixels);
+            auto* out = static_cast<uint8_t*>(shown_->pixels);
+            for (int y = 0; y < h; ++y)
+                raster::copySwappingRedBlue(reinterpret_cast<uint32_t*>(out + y * shown_->pitch),
+                                            reinterpret_cast<const uint32_t*>(in + y * surface_->pitch), w);
+            SDL_UnlockSurface(shown_);
+        } else {
+            SDL_BlitSurface(surface_, nullptr, shown_, nullptr);
         }
     }
-    SDL_UpdateTexture(frame_, nullptr, surface_->pixels, surface_->pitch);
-    SDL_RenderCopy(presenter_, frame_, nullptr, nullptr);
-    SDL_RenderPresent(presenter_);
+    if (SDL_UpdateWindowSurface(window_) != 0) {
+        // The surface went with a change of size: the next frame fits anew.
+        shown_ = nullptr;
+    }
 }
 
 Size Renderer::getOutputSize() const
@@ -225,8 +257,10 @@ Size Renderer::getOutputSize() const
     int w = 0, h = 0;
     if (device_)
         device_->getOutputSize(w, h);
+    else if (window_)
+        SDL_GetWindowSizeInPixels(window_, &w, &h);
     else
-        SDL_GetRendererOutputSize(presenter_ ? presenter_ : renderer_, &w, &h);
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
     return Size(float(w), float(h));
 }
 

@@ -9,11 +9,14 @@
 //   Gpu       SDL's accelerated renderer (SDL_RenderGeometry on the graphics
 //             card), with vsync where it has it.
 //   Software  our own rasteriser draws into a picture in memory, as the
-//             offscreen renderer does; each frame is copied into a streaming
-//             texture of SDL's software renderer on the window and shown.
-//             SDL_HINT_FRAMEBUFFER_ACCELERATION is "0", so the window's
-//             pixels go straight to the display and no OpenGL stack is
-//             loaded for them.
+//             offscreen renderer does, and the frame goes to the window's
+//             own surface (SDL_GetWindowSurface; no SDL renderer): drawn
+//             there in place when the window keeps our byte order, else
+//             copied over in one pass, red and blue swapped several pixels
+//             a step (X11's usual order; SDL's conversion goes byte by
+//             byte). SDL_HINT_FRAMEBUFFER_ACCELERATION is "0", so the
+//             window's pixels go straight to the display and no OpenGL
+//             stack is loaded for them.
 // Auto takes the graphics card when the machine has one and SDL has a
 // renderer for it that is not a rasteriser in software itself (Mesa's
 // llvmpipe and the like), else Software. A further backend (another
@@ -75,9 +78,11 @@ private:
     Renderer() = default;
     static std::unique_ptr<Renderer> createGpu(SDL_Window* window, bool refuseSoftwareGl);
     static std::unique_ptr<Renderer> createSoftware(SDL_Window* window);
-    // The picture in memory of w x h with its SDL renderer and our context.
-    bool makePicture(int width, int height);
-    // Software window: the picture follows the window's size.
+    // The picture in memory of w x h with its SDL renderer and our context;
+    // in `pixels` (rows `pitch` bytes apart) when given, else of its own.
+    bool makePicture(int width, int height, void* pixels = nullptr, int pitch = 0);
+    // Software window: the picture follows the window's surface (in it,
+    // when the byte order allows).
     void fitPictureToWindow();
 
     RendererBackend backend_ = RendererBackend::Software;
@@ -85,10 +90,11 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<RenderDevice> device_;  // outlives context_
     std::unique_ptr<RenderContext> context_;
-    // Software window: SDL's renderer on the window and the texture that
-    // carries each frame to it.
-    SDL_Renderer* presenter_ = nullptr;
-    SDL_Texture* frame_ = nullptr;
+    // Software window: the window and its surface (SDL owns it).
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* shown_ = nullptr;
+    bool inPlace_ = false;      // the picture is the window's surface
+    bool swapRedBlue_ = false;  // the window has red and blue the other way round
 };
 
 }  // namespace kf

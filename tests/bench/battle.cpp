@@ -6,7 +6,10 @@
 // memory growth over the battles after a warm-up ("rss_growth_kb", and the
 // bytes the allocator has handed out, "heap_growth_kb": steady state, so both
 // should stay near zero). The Drawn variants also draw every frame into an
-// 800 x 480 offscreen target.
+// 800 x 480 offscreen target, its bands on the rasteriser's drawing threads
+// ("draw_threads"; KF_RASTER_THREADS=N to choose, KF_RASTER_PATH=plain|sse2|
+// avx2|avx512 for the row code): "sim_per_process_cpu" then counts the
+// processor time of every thread, the helpers' included.
 //
 // Battle: a new player's battle, which at the higher stages ends early when
 //   the castle falls.
@@ -21,6 +24,8 @@
 // FirstBattle: the process's first battle (stage 30, castle held, nothing
 //   loaded before it), simulated: its slowest frame ("slowest_frame_ms",
 //   target under 2 ms) against the median frame.
+// DrawFrame/N: one frame of the stage 30 full wave 30 s in, drawn again and
+//   again on N threads: the drawing alone ("process_cpu_us": all threads).
 // FrameCost: N monsters on the field (no spawning, no firing, the castle
 //   held), the cost of one frame once they all attack; it must grow linearly
 //   with N (the fitted complexity is reported).
@@ -60,10 +65,10 @@ constexpr double kMaxBattleSeconds = 150;
 // first battles still raise the allocator's high-water mark.
 constexpr long kWarmUpBattles = 40;
 
-double threadCpuSeconds()
+double cpuSeconds(clockid_t clock)
 {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
@@ -99,13 +104,16 @@ void loadGameOnce(bool cold = false)
     warm = !cold;
     // Sound as a player has it (decoding and mixing), without a device.
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    // KF_RASTER_PATH=plain|sse2|avx2 draws with that row code (to compare).
+    // KF_RASTER_PATH=plain|sse2|avx2|avx512 draws with that row code (to compare).
     if (const char* path = std::getenv("KF_RASTER_PATH")) {
         const std::string p = path;
-        kf::raster::setPath(p == "plain"  ? kf::raster::Path::Plain
-                            : p == "sse2" ? kf::raster::Path::Sse2
-                                          : kf::raster::Path::Avx2);
+        kf::raster::setPath(p == "plain"    ? kf::raster::Path::Plain
+                            : p == "sse2"   ? kf::raster::Path::Sse2
+                            : p == "avx512" ? kf::raster::Path::Avx512
+                                            : kf::raster::Path::Avx2);
     }
+    // KF_RASTER_THREADS=N draws each frame's bands on N threads.
+    if (const char* threads = std::getenv("KF_RASTER_THREADS")) kf::raster::setThreads(std::atoi(threads));
     kf::setLogSink([](const std::string&) {});
     auto* files = kf::FileUtils::getInstance();
     files->setSearchPaths({KF_GENERATED_ASSETS, KF_SOURCE_ASSETS});
@@ -158,6 +166,7 @@ public:
         kf::Audio::getInstance()->reset();
     }
     GameMain* battle() const { return battle_.get(); }
+    kf::Scene* scene() const { return scene_.get(); }
     // One frame; with `holdCastle` the castle's hit points are restored
     // after it. False once the castle has fallen.
     bool frame(bool holdCastle)
@@ -225,15 +234,17 @@ void runBattles(benchmark::State& state, kf::Renderer* renderer, bool holdCastle
 {
     loadGameOnce();
     const int stage = int(state.range(0));
-    double simulated = 0, wall = 0, cpu = 0;
+    double simulated = 0, wall = 0, cpu = 0, processCpu = 0;
     long battles = 0, spawned = 0, stageMonsters = 0;
     long rssAfterWarmUp = 0, rssLast = 0, heapAfterWarmUp = 0, heapLast = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = threadCpuSeconds();
+        const double cpuStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         BattleResult r = playBattle(stage, 1000 + battles, renderer, holdCastle);
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        cpu += threadCpuSeconds() - cpuStart;
+        cpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+        processCpu += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
         if (holdCastle && r.castleFell) {
             state.SkipWithError("the held castle fell");
             return;
@@ -254,6 +265,12 @@ void runBattles(benchmark::State& state, kf::Renderer* renderer, bool holdCastle
     }
     state.counters["sim_per_wall"] = wall > 0 ? simulated / wall : 0;
     state.counters["sim_per_cpu"] = cpu > 0 ? simulated / cpu : 0;
+    if (renderer) {
+        // Drawn: all the processor time the frames took, the drawing threads'
+        // included, and how many drew.
+        state.counters["sim_per_process_cpu"] = processCpu > 0 ? simulated / processCpu : 0;
+        state.counters["draw_threads"] = kf::raster::threads();
+    }
     state.counters["battle_s"] = battles ? simulated / double(battles) : 0;
     state.counters["battles"] = double(battles);
     if (holdCastle && battles) {
@@ -348,6 +365,29 @@ void frameCost(benchmark::State& state, kf::Renderer* renderer)
     state.SetComplexityN(n);
 }
 
+// One frame of the stage 30 full wave 30 s in (78 monsters spawned, most on
+// the field), drawn again and again into the offscreen target on N threads:
+// the drawing alone, without the simulation.
+void BM_DrawFrame(benchmark::State& state)
+{
+    loadGameOnce();
+    kf::Renderer* renderer = offscreen();
+    if (!renderer) return state.SkipWithError("no offscreen renderer");
+    const int saved = kf::raster::threads();
+    kf::raster::setThreads(int(state.range(0)));
+    {
+        BattleRun run(30, 1000, renderer);
+        run.battle()->toAutoFire(nullptr);
+        for (int i = 0; i < 60 * 30; ++i) run.frame(true);
+        const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        for (auto _ : state) renderer->render(run.scene());
+        state.counters["process_cpu_us"] = benchmark::Counter(
+            1e6 * (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart), benchmark::Counter::kAvgIterations);
+        state.counters["monsters"] = double(run.battle()->monsters.size());
+    }
+    kf::raster::setThreads(saved);
+}
+
 void BM_FrameCost(benchmark::State& state)
 {
     frameCost(state, nullptr);
@@ -371,6 +411,7 @@ BENCHMARK(BM_FullWaveDrawn)
     ->Arg(200)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+BENCHMARK(BM_DrawFrame)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FrameCost)
     ->RangeMultiplier(2)
     ->Range(10, 160)

@@ -16,10 +16,25 @@ if(TARGET keepfire)
       PASS_REGULAR_EXPRESSION "report: hero ${hero}, ${kind} started [1-9][0-9]* won [1-9]"
       FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error|CMake Error")
   endforeach()
+  # The castle held through a stage 30 wave the bot alone loses.
+  foreach(hold "held!--hold-castle!result (none|victory), castle standing" "fallen!!result defeat, castle fallen")
+    string(REPLACE "!" ";" hold "${hold}")
+    list(GET hold 0 name)
+    list(GET hold 1 flag)
+    list(GET hold 2 expected)
+    add_test(NAME keepfire_autoplay_stage_30_castle_${name}
+             COMMAND ${CMAKE_COMMAND} -DKEEPFIRE=$<TARGET_FILE:keepfire> -DHOLD=${flag}
+                     -DDIR=${CMAKE_BINARY_DIR}/autoplay-test-castle-${name}
+                     -P ${CMAKE_CURRENT_LIST_DIR}/autoplay/check_held.cmake)
+    set_tests_properties(keepfire_autoplay_stage_30_castle_${name} PROPERTIES
+      ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
+      PASS_REGULAR_EXPRESSION "held report: ${expected}"
+      FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error|CMake Error")
+  endforeach()
   add_test(NAME keepfire_help_development_flags COMMAND keepfire --help)
   set_tests_properties(keepfire_help_development_flags PROPERTIES
-    PASS_REGULAR_EXPRESSION "--autoplay .*--hero H .*0 to 4.*--report FILE .*--scene battle")
-  foreach(args "--hero;5" "--hero;-1" "--hero;x" "--report;r.json;--scene;gallery")
+    PASS_REGULAR_EXPRESSION "--autoplay .*--hero H .*0 to 4.*--report FILE .*--scene battle.*--hold-castle .*--scene battle")
+  foreach(args "--hero;5" "--hero;-1" "--hero;x" "--report;r.json;--scene;gallery" "--hold-castle;--scene;sandbox")
     string(REPLACE ";" "_" name "${args}")
     string(REGEX REPLACE "[^A-Za-z0-9_]" "" name "${name}")
     add_test(NAME keepfire_wrong_dev_flag_exits_2_${name}
@@ -27,6 +42,6 @@ if(TARGET keepfire)
                      --data-dir ${CMAKE_BINARY_DIR}/desktop-test-data ${args})
     set_tests_properties(keepfire_wrong_dev_flag_exits_2_${name} PROPERTIES
       ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
-      PASS_REGULAR_EXPRESSION "keepfire: (bad value|option '--report' needs --scene battle).*exit code 2\n")
+      PASS_REGULAR_EXPRESSION "keepfire: (bad value|option '--(report|hold-castle)' needs --scene battle).*exit code 2\n")
   endforeach()
 endif()

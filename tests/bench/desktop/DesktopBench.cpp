@@ -1,6 +1,10 @@
 // The desktop program's figures, from its own --stats: start-up to the
 // splash's first frame and to the Start menu's first frame (headless and in a
-// window), the peak memory in a window, and a battle session in a window.
+// window), the peak memory in a window, a battle session in a window, and a
+// stage 30 full wave in a window drawn by our rasteriser (--renderer
+// software, the castle held so that every monster of the stage comes): its
+// peak memory (target under 70 MB) and its processor time as a share of one
+// core at 60 frames a second (target under 15 %).
 // Windows need an X server: each window run gets its own Xvfb (xvfb-run);
 // without xvfb-run those figures are skipped and say so.
 //
@@ -25,6 +29,7 @@ struct Figures {
     double splashMs = 0, startMs = 0;
     double medianMs = 0, p99Ms = 0, worstMs = 0;
     long frames = 0, slow = 0, hung = 0, peakKb = 0;
+    double cpuSeconds = 0;  // the whole process's
 };
 
 // Reads the two lines --stats prints.
@@ -38,6 +43,8 @@ Figures parseStats(const std::string& out)
                "stats: renderer %*s %ld frames; frame time ms median %lf, p99 %lf, worst %lf (frame %*d); "
                "over 16.7 ms %ld, over 700 ms %ld;",
                &f.frames, &f.medianMs, &f.p99Ms, &f.worstMs, &f.slow, &f.hung) == 6;
+    if (const size_t cpu = out.find("; cpu "); cpu != std::string::npos)
+        f.cpuSeconds = std::atof(out.c_str() + cpu + 6);
     if (const size_t peak = out.find("peak memory "); peak != std::string::npos)
         f.peakKb = std::atol(out.c_str() + peak + 12);
     if (const size_t logo = out.find("first frames: Logo "); logo != std::string::npos)
@@ -152,6 +159,33 @@ void session(const std::string& dir, double seconds, const char* what)
     std::fflush(stdout);
 }
 
+// The stage 30 full wave in a window, medians of `runs` runs: 62 s of
+// battle (the spawn phase and the victory check after it) fought by the bot
+// with the castle held.
+void fullWave(const std::string& dir, int runs)
+{
+    const long frames = 62 * 60;
+    std::vector<double> share, peak, p99;
+    for (int i = 0; i < runs; ++i) {
+        const Figures f =
+            runGame(dir, false,
+                    {"--scene", "battle", "--stage", "30", "--autoplay", "--hold-castle", "--seed",
+                     std::to_string(i), "--frames", std::to_string(frames), "--renderer", "software"},
+                    double(frames) / 60 * 3 + 60);
+        if (!f.ok) return;
+        share.push_back(100 * f.cpuSeconds / (double(f.frames) / 60));
+        peak.push_back(double(f.peakKb) / 1024);
+        p99.push_back(f.p99Ms);
+    }
+    const double c = median(share), p = median(peak);
+    std::printf(
+        "stage 30 full wave in a window (--renderer software, castle held), median of %d runs: processor "
+        "time %.1f %% of one core at 60 frames a second (%s 15 %%), peak memory %.1f MB (%s 70 MB), p99 "
+        "frame time %.3f ms\n",
+        runs, c, verdict(c, 15), p, verdict(p, 70), median(p99));
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main()
@@ -176,6 +210,7 @@ int main()
         // Mesa's llvmpipe under Xvfb).
         startUp(dir, script, false, 10, {}, "in a window (--renderer auto)");
         startUp(dir, script, false, 10, {"--renderer", "gpu"}, "in a window (--renderer gpu)");
+        fullWave(dir, 3);
         if (sessionSeconds > 0) session(dir, sessionSeconds, "in a window (--renderer auto)");
     }
     std::string out;

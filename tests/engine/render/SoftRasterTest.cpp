@@ -310,6 +310,9 @@ TEST_P(VectorPathTest, DrawsExactlyWhatThePlainPathDraws)
                 const SDL_Color col = tint == 4 ? SDL_Color{byte(), byte(), byte(), alphaByte()} : flat;
                 v[k] = vertex(cx + c * x - s * y, cy + s * x + c * y, col, uv[k][0], uv[k][1]);
             }
+            // Now and then a corner far past the int range to the side: rows
+            // whose ends cannot be held in an int.
+            if (rng() % 8 == 0) v[rng() % 4].position.x = rng() % 2 ? 5e9f : -5e9f;
             const SDL_Rect clip =
                 rng() % 3 == 0 ? SDL_Rect{int(rng() % 50), int(rng() % 30), int(rng() % 60), int(rng() % 40)}
                                : SDL_Rect{0, 0, 97, 61};
@@ -326,11 +329,95 @@ TEST_P(VectorPathTest, DrawsExactlyWhatThePlainPathDraws)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SoftRaster, VectorPathTest, testing::Values(raster::Path::Sse2, raster::Path::Avx2),
+INSTANTIATE_TEST_SUITE_P(SoftRaster, VectorPathTest,
+                         testing::Values(raster::Path::Sse2, raster::Path::Avx2, raster::Path::Avx512),
                          [](const testing::TestParamInfo<raster::Path>& info) {
-                             return info.param == raster::Path::Sse2 ? std::string("Sse2")
-                                                                     : std::string("Avx2");
+                             return info.param == raster::Path::Sse2   ? std::string("Sse2")
+                                    : info.param == raster::Path::Avx2 ? std::string("Avx2")
+                                                                       : std::string("Avx512");
                          });
+
+// The vector paths work out where rows start and end and their first texel
+// several rows at a time; that must come out as the plain path's row by row
+// to the last bit of the fixed-point coordinates, which a picture shows only
+// now and then.
+TEST(SoftRasterTest, RowsWorkedOutSeveralAtATimeMatchRowByRow)
+{
+    std::mt19937 rng(7031);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    std::vector<uint32_t> texels(size_t(64 * 48), rgba(10, 20, 30, 128));
+    raster::Source src;
+    src.pixels = texels.data();
+    src.width = 64;
+    src.height = 48;
+    src.pitch = 64;
+    Canvas canvas(120, 90, 0);
+    size_t rows = 0;
+    for (int q = 0; q < 3000; ++q) {
+        SCOPED_TRACE(q);
+        const unsigned kind = rng() % 5;
+        // Pixel-aligned placements (whole and half pixels) put rows' ends and
+        // texel coordinates exactly on the boundaries where rounding shows.
+        auto place = [&](float lo, float hi) {
+            const float f = uniform(lo, hi);
+            return kind <= 1 ? std::round(f * 2) / 2 : f;
+        };
+        const float cx = place(-20, 140), cy = place(-20, 110);
+        const float angle = kind == 0 || kind == 2 ? 0.0f
+                            : kind == 1            ? 1.5707964f * float(rng() % 4)
+                                                   : uniform(-3.2f, 3.2f);
+        const float sx = kind <= 1 ? float(src.width) * float(1 + rng() % 2) : uniform(-150, 150);
+        const float sy = kind <= 1 ? float(src.height) * float(1 + rng() % 2) : uniform(-150, 150);
+        // Texture coordinates past the texture, some far past (the fixed
+        // point's limits).
+        const float far = kind == 4 && rng() % 3 == 0 ? 1000.0f : 1.0f;
+        const float u0 = kind == 4 ? uniform(-0.5f, 0.5f) * far : 0,
+                    u1 = kind == 4 ? uniform(0.5f, 1.5f) * far : 1;
+        const float corner[4][2] = {{-0.5f, 0.5f}, {0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}};
+        const float uv[4][2] = {{u0, u1}, {u1, u1}, {u0, u0}, {u1, u0}};
+        const float c = std::cos(angle), s = std::sin(angle);
+        const SDL_Color colour = rng() % 2 ? SDL_Color{255, 255, 255, 255} : SDL_Color{200, 100, 50, 180};
+        SDL_Vertex v[4];
+        for (int k = 0; k < 4; ++k) {
+            const float x = corner[k][0] * sx, y = corner[k][1] * sy;
+            v[k] = vertex(cx + c * x - s * y, cy + s * x + c * y, colour, uv[k][0], uv[k][1]);
+        }
+        if (rng() % 10 == 0) v[rng() % 4].position.x = rng() % 2 ? 5e9f : -5e9f;
+        const SDL_Rect clip =
+            rng() % 3 == 0 ? SDL_Rect{int(rng() % 60), int(rng() % 45), int(rng() % 70), int(rng() % 50)}
+                           : SDL_Rect{0, 0, canvas.w, canvas.h};
+        static const int kQuad[6] = {0, 1, 2, 2, 1, 3};
+        const auto byRow = raster::rowCalls(false, canvas.target(clip), &src, v, kQuad, 6);
+        const auto wide = raster::rowCalls(true, canvas.target(clip), &src, v, kQuad, 6);
+        ASSERT_EQ(wide.size(), byRow.size());
+        for (size_t i = 0; i < byRow.size(); ++i) {
+            const auto &a = byRow[i], &b = wide[i];
+            ASSERT_TRUE(a == b) << "call " << i << ": row " << a.y << " x " << a.x << " n " << a.n << " kind "
+                                << int(a.kind) << " " << a.a << "," << a.b << " against row " << b.y << " x "
+                                << b.x << " n " << b.n << " kind " << int(b.kind) << " " << b.a << "," << b.b;
+        }
+        rows += byRow.size();
+    }
+    EXPECT_GT(rows, 50000u);
+}
+
+// A window with red and blue the other way round gets each frame copied
+// over with the two swapped: every length, the last few pixels included.
+TEST(SoftRasterTest, CopiesSwappingRedAndBlue)
+{
+    for (int n : {0, 1, 3, 4, 7, 8, 13, 800}) {
+        std::vector<uint32_t> in(static_cast<size_t>(n)), out(static_cast<size_t>(n) + 1, 0xDEADBEEFu);
+        for (int i = 0; i < n; ++i)
+            in[size_t(i)] = rgba(i % 256, (3 * i) % 256, 255 - i % 256, (7 * i) % 256);
+        raster::copySwappingRedBlue(out.data(), in.data(), n);
+        for (int i = 0; i < n; ++i) {
+            const uint32_t p = in[size_t(i)];
+            ASSERT_EQ(out[size_t(i)], rgba(channel(p, 2), channel(p, 1), channel(p, 0), channel(p, 3)))
+                << n << " pixels, pixel " << i;
+        }
+        EXPECT_EQ(out[size_t(n)], 0xDEADBEEFu) << "written past " << n << " pixels";
+    }
+}
 
 // In a frame, what the rasteriser draws and what SDL draws (offscreen layers
 // of clipping nodes) stack in the order the nodes were visited.
