@@ -16,17 +16,18 @@ if(TARGET keepfire)
       PASS_REGULAR_EXPRESSION "report: hero ${hero}, ${kind} started [1-9][0-9]* won [1-9]"
       FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error|CMake Error")
   endforeach()
-  # The castle held through a stage 30 wave the bot alone loses.
+  # The castle held through a stage 60 wave the bot alone loses on a new
+  # player's save.
   foreach(hold "held!--hold-castle!result (none|victory), castle standing" "fallen!!result defeat, castle fallen")
     string(REPLACE "!" ";" hold "${hold}")
     list(GET hold 0 name)
     list(GET hold 1 flag)
     list(GET hold 2 expected)
-    add_test(NAME keepfire_autoplay_stage_30_castle_${name}
+    add_test(NAME keepfire_autoplay_stage_60_castle_${name}
              COMMAND ${CMAKE_COMMAND} -DKEEPFIRE=$<TARGET_FILE:keepfire> -DHOLD=${flag}
                      -DDIR=${CMAKE_BINARY_DIR}/autoplay-test-castle-${name}
                      -P ${CMAKE_CURRENT_LIST_DIR}/autoplay/check_held.cmake)
-    set_tests_properties(keepfire_autoplay_stage_30_castle_${name} PROPERTIES
+    set_tests_properties(keepfire_autoplay_stage_60_castle_${name} PROPERTIES
       ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen"
       PASS_REGULAR_EXPRESSION "held report: ${expected}"
       FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error|CMake Error")
