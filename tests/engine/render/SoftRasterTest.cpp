@@ -4,6 +4,7 @@
 // through SDL in the same frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -336,6 +337,97 @@ INSTANTIATE_TEST_SUITE_P(SoftRaster, VectorPathTest,
                                     : info.param == raster::Path::Avx2 ? std::string("Avx2")
                                                                        : std::string("Avx512");
                          });
+
+// A recorded frame drawn band by band, on one thread or several, against the
+// same drawing done call after call: random quads (textured, tinted, faded,
+// flat colour), clipped or not, some crossing band edges and the target's
+// edges, with fills in between. Every pixel must come out the same for any
+// number of drawing threads.
+TEST(SoftRasterTest, RecordedFrameDrawsWhatCallAfterCallDrawsOnAnyNumberOfThreads)
+{
+    std::mt19937 rng(20261224);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto byte = [&] { return uint8_t(rng() & 0xFF); };
+    const int tw = 23, th = 17;
+    std::vector<uint32_t> texels(size_t(tw * th));
+    for (auto& t : texels) t = rgba(byte(), byte(), byte(), rng() % 3 == 0 ? 255 : byte());
+    raster::Source src;
+    src.pixels = texels.data();
+    src.width = tw;
+    src.height = th;
+    src.pitch = tw;
+    src.opaque = false;
+    static const int kQuad[6] = {0, 1, 2, 2, 1, 3};
+    const int saved = raster::threads();
+
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        // What one frame draws, in order: quads with their clip and source,
+        // and now and then a fill of the whole target.
+        struct Step {
+            bool fill;
+            uint32_t pixel;
+            SDL_Rect clip;
+            const raster::Source* source;
+            SDL_Vertex v[4];
+        };
+        const int w = 131, h = 90 + int(rng() % 60);  // rows not a whole number of bands
+        std::vector<Step> steps;
+        for (int q = 0; q < 60; ++q) {
+            Step st{};
+            st.fill = rng() % 25 == 0;
+            st.pixel = rgba(byte(), byte(), byte(), byte());
+            st.clip = rng() % 3 == 0
+                          ? SDL_Rect{int(rng() % 80), int(rng() % 70), int(rng() % 90), int(rng() % 80)}
+                          : SDL_Rect{0, 0, w, h};
+            st.source = rng() % 4 == 0 ? nullptr : &src;
+            const float cx = uniform(-20, float(w) + 20), cy = uniform(-20, float(h) + 20);
+            const float angle = rng() % 2 ? 0.0f : uniform(-3.2f, 3.2f);
+            const float sx = uniform(4, 120), sy = uniform(4, 120);
+            const float c = std::cos(angle), s = std::sin(angle);
+            const float corner[4][2] = {{-0.5f, 0.5f}, {0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}};
+            const float uv[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+            const SDL_Color colour =
+                rng() % 2 ? SDL_Color{255, 255, 255, 255} : SDL_Color{byte(), byte(), byte(), byte()};
+            for (int k = 0; k < 4; ++k) {
+                const float x = corner[k][0] * sx, y = corner[k][1] * sy;
+                st.v[k] = vertex(cx + c * x - s * y, cy + s * x + c * y, colour, uv[k][0], uv[k][1]);
+            }
+            steps.push_back(st);
+        }
+
+        Canvas direct(w, h, 0);
+        for (auto& p : direct.px) p = rgba(byte(), byte(), byte(), 255);
+        const std::vector<uint32_t> start = direct.px;
+        for (const Step& st : steps) {
+            if (st.fill)
+                std::fill(direct.px.begin(), direct.px.end(), st.pixel);
+            else
+                raster::drawTriangles(direct.target(st.clip), st.source, st.v, kQuad, 6);
+        }
+
+        for (int threads : {1, 2, 3, 4}) {
+            SCOPED_TRACE(threads);
+            raster::setThreads(threads);
+            Canvas banded(w, h, 0);
+            banded.px = start;
+            raster::Frame frame;
+            frame.begin(banded.target());
+            for (const Step& st : steps) {
+                if (st.fill)
+                    frame.fill(st.pixel);
+                else
+                    frame.add(st.clip, st.source, st.v, kQuad, 6);
+            }
+            frame.finish();
+            EXPECT_TRUE(frame.empty());
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(banded.at(x, y), direct.at(x, y)) << "pixel " << x << "," << y;
+        }
+    }
+    raster::setThreads(saved);
+}
 
 // The vector paths work out where rows start and end and their first texel
 // several rows at a time; that must come out as the plain path's row by row
