@@ -1,4 +1,5 @@
 // Buttons, frames, plates, icons and the other interface pictures.
+#include <algorithm>
 #include <cmath>
 
 #include "Recipes.h"
@@ -516,9 +517,9 @@ void drawHighlight(Canvas& c, const Entry&)
 {
     cairo_t* cr = c.cr();
     double w = c.w(), h = c.h();
+    // A frame only: the sign-in and the roulette lay it over the reward on
+    // offer, which must keep its colours.
     roundRect(cr, 3, 3, w - 6, h - 6, 12);
-    setColor(cr, hex(0xfff3a0, 0.25));
-    cairo_fill_preserve(cr);
     strokeLine(cr, hex(0xffe066), 5);
     roundRect(cr, 1, 1, w - 2, h - 2, 14);
     strokeLine(cr, hex(0xff9a2a, 0.7), 2);
@@ -850,7 +851,9 @@ void drawCoinPile(Canvas& c, const Entry& e)
     double w = c.w(), h = c.h();
     Rng rng(hashName(e.name));
     int coins = 2 + n * 3;
-    if (n >= 5) icon(cr, Icon::ChestOpen, w / 2, h * 0.45, w * 0.75);
+    // The shop shows the pile between the pack's name and its price, so the
+    // chest stays within the picture's height.
+    if (n >= 5) icon(cr, Icon::ChestOpen, w / 2, h * 0.5, std::min(w * 0.75, h * 0.95));
     for (int i = 0; i < coins; ++i) {
         int row = 0, k = i;
         while (k >= 6 - row && row < 4) {

@@ -387,6 +387,45 @@ TEST_F(Shop, TenChestsArePaidAndSavedBeforeTheFirstOpensAndEachRewardIsSaved)
     EXPECT_TRUE(savedAsInMemory());
 }
 
+// Drawn with the asset set, every pile of coins stands between its pack's
+// name above and its price below, touching neither: the big piles' chest
+// and crystal reached up into the name.
+TEST_F(Shop, EveryPileLeavesTheNameAndThePriceClear)
+{
+    kf::test::GeneratedAssets assets;
+    data->shopTable.clear();
+    ConfigPages pages;
+    pages.push_back(ConfigPage{ConfigRow{"0", "0", "0"}});
+    ConfigPage coins;
+    for (int i = 0; i < 7; ++i) coins.push_back(ConfigRow{"500", "380000", "0"});  // the widest name
+    pages.push_back(coins);
+    pages.push_back(ConfigPage{ConfigRow{"30", "1"}, ConfigRow{"270", "10"}});
+    data->shopTable = pages;
+    kf::test::FrameCapture frames;
+    openShop();
+    advance(0.5);
+    const kf::test::Frame all = frames.capture();
+    auto drawnBy = [&](kf::Node* node) {
+        node->setVisible(false);
+        const kf::Rect box = kf::test::changedBox(all, frames.capture());
+        node->setVisible(true);
+        return box;
+    };
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE("cell " + std::to_string(i));
+        const kf::Rect pile = drawnBy(cell(i)->getChildByTag(11));
+        const kf::Rect name = drawnBy(cell(i)->getChildByTag(10));
+        const kf::Rect price = drawnBy(cell(i)->getChildByTag(12));
+        ASSERT_GT(pile.size.width, 0);
+        ASSERT_GT(name.size.width, 0);
+        ASSERT_GT(price.size.width, 0);
+        EXPECT_FALSE(pile.intersectsRect(name))
+            << "pile up to y " << pile.maxY() << ", name from y " << name.minY();
+        EXPECT_FALSE(pile.intersectsRect(price))
+            << "pile down to y " << pile.minY() << ", price up to y " << price.maxY();
+    }
+}
+
 }  // namespace
 
 // The "recommended" badge sits in the cell's corner clear of the pack's name:

@@ -2,6 +2,8 @@
 // claiming grants, and what is counted, recorded and saved.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,6 +16,8 @@
 #include "game/state/iniHelper.h"
 #include "game/upgrade/Upgrade.h"
 #include "tests/game/dialogs/DialogFixture.h"
+#include "tests/support/FrameCapture.h"
+#include "tests/support/GeneratedAssets.h"
 
 namespace {
 
@@ -217,6 +221,39 @@ INSTANTIATE_TEST_SUITE_P(Rows, SignInClaim,
                                            Claim{4, 0, 0, 402, 5},    // a hero card
                                            Claim{5, 0, 0, 555, 6},    // an unknown id is an item
                                            Claim{7, 0, 50, -1, 7}));  // the eighth row, count stays 7
+
+// Drawn with the asset set, the highlight frames the reward to claim and
+// leaves the reward itself as it is: a wash over it made the day on offer
+// look paler than the ones already claimed, as if it were switched off.
+TEST_F(SignIn, TheHighlightFramesTheOfferedRewardWithoutFadingIt)
+{
+    kf::test::GeneratedAssets assets;
+    for (int days : {0, 1, 4}) {
+        SCOPED_TRACE("signInDays " + std::to_string(days));
+        open(days);
+        kf::Scale9Sprite* highlight = marksOf(cell(days)).highlight;
+        ASSERT_NE(highlight, nullptr);
+        kf::test::FrameCapture frames;
+        const kf::test::Frame with = frames.capture();
+        highlight->setVisible(false);
+        const kf::test::Frame without = frames.capture();
+        highlight->setVisible(true);
+
+        const kf::Rect frame = kf::test::changedBox(with, without);
+        EXPECT_GE(frame.size.width, 70) << "the highlight goes round the whole cell";
+        EXPECT_GE(frame.size.height, 100) << "the highlight goes round the whole cell";
+
+        // The reward's picture: the middle of the cell's slot.
+        const Vec2 slot = cell(days)->convertToWorldSpace(Vec2{34, 52});
+        int worst = 0;
+        for (int y = int(slot.y) - 20; y < int(slot.y) + 20; ++y)
+            for (int x = int(slot.x) - 20; x < int(slot.x) + 20; ++x) {
+                const kf::Color4B a = with.at(x, y), b = without.at(x, y);
+                worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+            }
+        EXPECT_LE(worst, 8) << "the highlight changes the reward's colours by up to " << worst;
+    }
+}
 
 TEST_F(SignIn, ChestsOpenTheDrawAndOnlyItsCloseButtonFinishes)
 {
