@@ -70,11 +70,30 @@ double lwFor(double H)
 
 // The skeleton's sword rises this far (radians) from the level, forwards.
 constexpr double kSwordRise = 0.7;
-// The sword reaches this share of the arm's length ahead of the hand; the
-// arm's picture is widened by it on the forward side.
-double weaponReach(const Look& L, double armLen)
+// Clubs and axes are held by the end of the haft and point forwards this far
+// (radians) below the level from the hanging hand: carried low ahead of the
+// body while walking, they come down ahead of it in the overhead swing.
+constexpr double kHaftDrop = 0.8;
+// ... and the arm is carried turned this far (radians) forwards.
+constexpr double kCarry = 0.3;
+
+bool hafted(const Look& L)
 {
-    return L.weapon == Look::Sword ? armLen * 0.5 : 0;
+    return L.weapon == Look::Club || L.weapon == Look::IceClub || L.weapon == Look::Axe;
+}
+
+// The room the front arm's picture keeps around the arm for the weapon:
+// `reach` ahead of the arm (to the left), `above` and `below` the shoulder.
+struct WeaponRoom {
+    double reach, above, below;
+};
+
+WeaponRoom weaponRoom(const Look& L, double armLen)
+{
+    if (L.weapon == Look::Sword) return {armLen * 0.5, armLen * 1.3, armLen};
+    if (hafted(L)) return {armLen * 1.0, armLen * 0.3, armLen * 2.0};
+    if (L.weapon == Look::Hammer) return {0, armLen * 1.3, armLen};
+    return {0, armLen * 0.2, armLen * 1.3};  // claws or a bare hand
 }
 
 void drawBody(cairo_t* cr, const Look& L, double w, double h)
@@ -291,8 +310,39 @@ void drawLimb(cairo_t* cr, const Look& L, double w, double h, bool leg, bool fro
     }
 }
 
-// The front arm with its weapon; the weapon points forward-down from the hand.
-void drawWeaponArm(cairo_t* cr, const Look& L, double w, double h, double armLen)
+// A club, an ice club or an axe in the hand at (hx, hy), drawn along the
+// haft: x runs out from the hand, y < 0 is the side the blade faces.
+void drawHafted(cairo_t* cr, const Look& L, double hx, double hy, double aw, double armLen)
+{
+    double lw = lwFor(L.height);
+    cairo_save(cr);
+    cairo_translate(cr, hx, hy);
+    cairo_rotate(cr, M_PI - kHaftDrop);
+    if (L.weapon == Look::Axe) {
+        cairo_move_to(cr, -armLen * 0.1, 0);
+        cairo_line_to(cr, armLen * 1.1, 0);
+        strokeOutlined(cr, pal::ink, aw * 0.45, pal::wood, aw * 0.25);
+        double bx = armLen * 0.95;
+        cairo_move_to(cr, bx + armLen * 0.15, 0);
+        cairo_curve_to(cr, bx + armLen * 0.35, -armLen * 0.5, bx - armLen * 0.25, -armLen * 0.55,
+                       bx - armLen * 0.12, 0);
+        cairo_close_path(cr);
+        vgrad(cr, -armLen * 0.55, 0, hex(0xe3e7ee), hex(0x7c8796));
+        cairo_fill_preserve(cr);
+        strokeLine(cr, pal::ink, lw);
+    } else {
+        Rgb col = L.weapon == Look::Club ? pal::wood : hex(0x9fdcf5);
+        cairo_move_to(cr, -armLen * 0.08, 0);
+        cairo_line_to(cr, armLen * 0.75, 0);
+        strokeLine(cr, pal::ink, aw * 0.55);
+        ellipse(cr, armLen * 0.85, 0, armLen * 0.35, aw * 0.6);
+        fillStroke(cr, col, pal::ink, lw);
+    }
+    cairo_restore(cr);
+}
+
+// The front arm with its weapon.
+void drawWeaponArm(cairo_t* cr, const Look& L, double w, double armLen)
 {
     double lw = lwFor(L.height);
     double ax = w * 0.7;  // the arm runs down the right part; the weapon reaches left
@@ -305,31 +355,10 @@ void drawWeaponArm(cairo_t* cr, const Look& L, double w, double h, double armLen
     double hx = ax - w * 0.2, hy = armLen - aw * 0.5;
     switch (L.weapon) {
         case Look::Club:
-        case Look::IceClub: {
-            Rgb col = L.weapon == Look::Club ? pal::wood : hex(0x9fdcf5);
-            cairo_move_to(cr, hx, hy);
-            cairo_line_to(cr, hx - w * 0.25, hy + h * 0.05 - armLen * 0.0);
-            cairo_move_to(cr, hx, hy);
-            cairo_line_to(cr, hx - armLen * 0.2, hy - armLen * 0.9);
-            strokeLine(cr, pal::ink, aw * 0.55);
-            ellipse(cr, hx - armLen * 0.22, hy - armLen * 0.85, aw * 0.6, armLen * 0.35);
-            fillStroke(cr, col, pal::ink, lw);
+        case Look::IceClub:
+        case Look::Axe:
+            drawHafted(cr, L, hx, hy, aw, armLen);
             break;
-        }
-        case Look::Axe: {
-            cairo_move_to(cr, hx, hy + armLen * 0.1);
-            cairo_line_to(cr, hx - armLen * 0.1, hy - armLen * 1.0);
-            strokeOutlined(cr, pal::ink, aw * 0.45, pal::wood, aw * 0.25);
-            double bx = hx - armLen * 0.1, by = hy - armLen * 0.85;
-            cairo_move_to(cr, bx, by - armLen * 0.15);
-            cairo_curve_to(cr, bx - armLen * 0.5, by - armLen * 0.35, bx - armLen * 0.55, by + armLen * 0.25,
-                           bx, by + armLen * 0.12);
-            cairo_close_path(cr);
-            vgrad(cr, by - armLen * 0.3, by + armLen * 0.2, hex(0xe3e7ee), hex(0x7c8796));
-            cairo_fill_preserve(cr);
-            strokeLine(cr, pal::ink, lw);
-            break;
-        }
         case Look::Sword: {
             // Held forward, the blade rising at kSwordRise from the level: it
             // passes in front of the body and stops short of the face.
@@ -462,17 +491,17 @@ ArmatureResult makeArmature(const Entry& e)
             ? part("sack", H * 0.5, H * 0.55, [&](cairo_t* cr, double w, double h) { drawSack(cr, L, w, h); })
             : part("arm_back", limbW, armLen,
                    [&](cairo_t* cr, double w, double h) { drawLimb(cr, L, w, h, false, false); });
-    double armW = armLen * 1.3, wpH = armLen * 2.3;
-    double reach = weaponReach(L, armLen);
-    double wpW = armW + reach;
-    std::string fArmF = part("arm", wpW, wpH, [&](cairo_t* cr, double, double h) {
-        cairo_translate(cr, reach, h - armLen);
-        drawWeaponArm(cr, L, armW, armLen * 2.3, armLen);
+    double armW = armLen * 1.3;
+    const WeaponRoom room = weaponRoom(L, armLen);
+    double reach = room.reach, wpW = armW + reach, wpH = room.above + room.below;
+    std::string fArmF = part("arm", wpW, wpH, [&](cairo_t* cr, double, double) {
+        cairo_translate(cr, reach, room.above);
+        drawWeaponArm(cr, L, armW, armLen);
     });
     // Where the arm picture's centre sits relative to the shoulder: the arm's
-    // top is at the shoulder, the picture extends up (weapon) and left (the
-    // weapon's reach widens it to the left).
-    double armFX = -armW / 2 + armW * 0.7 - armW * 0.08 - reach / 2, armFY = wpH / 2 - armLen;
+    // top is at the shoulder, the picture extends above and below it for the
+    // weapon and to the left by the weapon's reach.
+    double armFX = -armW / 2 + armW * 0.7 - armW * 0.08 - reach / 2, armFY = room.above - wpH / 2;
     bool limbs = L.body == Look::Humanoid;
     json bones = json::array();
     auto bone = [&](const std::string& n, const std::string& parent, json p, int z, const std::string& frame,
@@ -502,6 +531,16 @@ ArmatureResult makeArmature(const Entry& e)
     auto timeline = [](const std::string& b, json frames) {
         return json{{"name", b}, {"frame_data", frames}};
     };
+    // The front arm's draw order at a key and up to the next: behind the
+    // head (between it and the body) or in front of it.
+    auto behindHead = [](json k) {
+        k["z"] = 4;
+        return k;
+    };
+    auto inFront = [](json k) {
+        k["z"] = 6;
+        return k;
+    };
     json movs = json::array();
     double bob = H * 0.03;
     // walk: legs swing opposite, arms against the legs, the body bobs.
@@ -514,8 +553,13 @@ ArmatureResult makeArmature(const Entry& e)
         t.push_back(timeline("body", {key(0, 0, 0, 0), key(10, 0, bob, -0.04), key(20, 0, 0, 0),
                                       key(30, 0, bob, -0.04), key(40, 0, 0, 0)}));
         t.push_back(timeline("armB", {key(0, 0, 0, -0.3), key(20, 0, 0, 0.3), key(40, 0, 0, -0.3)}));
-        if (L.weapon != Look::None)
-            t.push_back(timeline("armF", {key(0, 0, 0, 0.25), key(20, 0, 0, -0.25), key(40, 0, 0, 0.25)}));
+        if (L.weapon != Look::None) {
+            // A club or an axe is carried with the arm a little forward, its
+            // head low ahead of the body.
+            const double carry = hafted(L) ? kCarry : 0;
+            t.push_back(timeline("armF", {key(0, 0, 0, carry + 0.25), key(20, 0, 0, carry - 0.25),
+                                          key(40, 0, 0, carry + 0.25)}));
+        }
         t.push_back(
             timeline("head", {key(0, 0, 0, 0), key(10, 0, 0, 0.05), key(30, 0, 0, -0.05), key(40, 0, 0, 0)}));
         movs.push_back(
@@ -529,9 +573,18 @@ ArmatureResult makeArmature(const Entry& e)
             // the head it would cross the face.
             t.push_back(timeline(
                 "armF", {key(0, 0, 0, 0), key(22, 0, 0, -0.8), key(30, 0, 0, -0.95), key(36, 0, 0, 0.7)}));
+        } else if (hafted(L)) {
+            // Raised back behind the head, then brought over it and down
+            // ahead of the body (a full turn less than the plain 0.9, so it
+            // goes over the top); drawn behind the head until the blow.
+            t.push_back(
+                timeline("armF", {behindHead(key(0, 0, 0, kCarry)), behindHead(key(22, 0, 0, -2.1)),
+                                  behindHead(key(30, 0, 0, -2.3)), inFront(key(36, 0, 0, 0.9 - 2 * M_PI))}));
         } else if (L.weapon != Look::None) {
-            t.push_back(timeline(
-                "armF", {key(0, 0, 0, 0), key(22, 0, 0, -2.1), key(30, 0, 0, -2.3), key(36, 0, 0, 0.9)}));
+            // Claws or a bare hand: drawn back up behind the head, then
+            // swung down and forwards from below.
+            t.push_back(timeline("armF", {behindHead(key(0, 0, 0, 0)), behindHead(key(22, 0, 0, -2.1)),
+                                          behindHead(key(30, 0, 0, -2.3)), inFront(key(36, 0, 0, 0.9))}));
         }
         if (L.body == Look::Bomb) {
             t.push_back(
