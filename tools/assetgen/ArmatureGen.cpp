@@ -77,6 +77,11 @@ constexpr double kHaftDrop = 0.8;
 // ... and the arm is carried turned this far (radians) forwards.
 constexpr double kCarry = 0.3;
 
+// Draw order of the head and of the front arm; between the wind-up and the
+// blow the front arm is drawn at kBehindHeadZ, over the body (3) and under
+// the head.
+constexpr int kHeadZ = 5, kArmFZ = 6, kBehindHeadZ = 4;
+
 bool hafted(const Look& L)
 {
     return L.weapon == Look::Club || L.weapon == Look::IceClub || L.weapon == Look::Axe;
@@ -520,11 +525,11 @@ ArmatureResult makeArmature(const Entry& e)
     double shoulderY = bodyH * (limbs ? 0.3 : 0.1);
     bone("root", "", pose(0, 0), 0, "", {});
     bone("body", "root", pose(0, bodyY), 3, fBody, {});
-    bone("head", "body", pose(-H * 0.04, headY), 5, fHead, {});
+    bone("head", "body", pose(-H * 0.04, headY), kHeadZ, fHead, {});
     bone("armB", "body", pose(bodyW * 0.22, shoulderY), L.weapon == Look::Sack ? 4 : 1, fArmB,
          L.weapon == Look::Sack ? pose(H * 0.12, -H * 0.12) : pose(0, -armLen / 2));
     if (L.weapon != Look::None)
-        bone("armF", "body", pose(-bodyW * 0.25, shoulderY), 6, fArmF, pose(armFX, armFY));
+        bone("armF", "body", pose(-bodyW * 0.25, shoulderY), kArmFZ, fArmF, pose(armFX, armFY));
     bone("legB", "root", pose(bodyW * 0.18, hipY + legTuck), 0, fLegB, pose(0, -legPic / 2));
     bone("legF", "root", pose(-bodyW * 0.18, hipY + legTuck), 2, fLegF, pose(-2, -legPic / 2));
 
@@ -534,11 +539,11 @@ ArmatureResult makeArmature(const Entry& e)
     // The front arm's draw order at a key and up to the next: behind the
     // head (between it and the body) or in front of it.
     auto behindHead = [](json k) {
-        k["z"] = 4;
+        k["z"] = kBehindHeadZ;
         return k;
     };
     auto inFront = [](json k) {
-        k["z"] = 6;
+        k["z"] = kArmFZ;
         return k;
     };
     json movs = json::array();
@@ -575,8 +580,9 @@ ArmatureResult makeArmature(const Entry& e)
                 "armF", {key(0, 0, 0, 0), key(22, 0, 0, -0.8), key(30, 0, 0, -0.95), key(36, 0, 0, 0.7)}));
         } else if (hafted(L)) {
             // Raised back behind the head, then brought over it and down
-            // ahead of the body (a full turn less than the plain 0.9, so it
-            // goes over the top); drawn behind the head until the blow.
+            // ahead of the body: the blow's turn is 0.9 less a full turn, so
+            // the arm goes on turning forwards over the top rather than back
+            // down under the shoulder. Drawn behind the head until the blow.
             t.push_back(
                 timeline("armF", {behindHead(key(0, 0, 0, kCarry)), behindHead(key(22, 0, 0, -2.1)),
                                   behindHead(key(30, 0, 0, -2.3)), inFront(key(36, 0, 0, 0.9 - 2 * M_PI))}));
