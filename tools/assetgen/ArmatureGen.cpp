@@ -612,7 +612,9 @@ ArmatureResult makeArmature(const Entry& e)
             timeline("root", {key(0, 0, 0, 0, 1, 1, 255, 255), key(8, 0, bob * 2, -0.1, 1, 1, 255, 120),
                               key(22, H * 0.2, -H * 0.3, 1.45), key(30, H * 0.2, -H * 0.3, 1.45),
                               key(40, H * 0.2, -H * 0.3, 1.45, 1, 1, 0)}));
-        if (L.weapon != Look::None) d.push_back(timeline("armF", {key(0, 0, 0, 0), key(22, 0, 0, -1.2)}));
+        // The arm flung back goes behind the head.
+        if (L.weapon != Look::None)
+            d.push_back(timeline("armF", {behindHead(key(0, 0, 0, 0)), behindHead(key(22, 0, 0, -1.2))}));
         d.push_back(timeline("legF", {key(0, 0, 0, 0), key(22, 0, 0, -0.5 * legSwing)}));
         d.push_back(timeline("head", {key(0, 0, 0, 0), key(22, 0, 0, 0.4)}));
         movs.push_back({{"name", "die"}, {"dr", 40}, {"lp", false}, {"sc", 1}, {"mov_bone_data", d}});
@@ -622,7 +624,8 @@ ArmatureResult makeArmature(const Entry& e)
                                       key(14, H * 0.2, -H * 0.3, 1.45, 1, 1, 255, 160),
                                       key(34, 0, bob * 3, -0.08, 1.05, 1.05, 255, 200), key(44, 0, 0, 0)}));
         if (L.weapon != Look::None)
-            r.push_back(timeline("armF", {key(0, 0, 0, -1.2), key(34, 0, 0, -2.4), key(44, 0, 0, 0)}));
+            r.push_back(timeline("armF", {behindHead(key(0, 0, 0, -1.2)), behindHead(key(34, 0, 0, -2.4)),
+                                          inFront(key(44, 0, 0, 0))}));
         r.push_back(timeline("head", {key(0, 0, 0, 0.4), key(34, 0, 0, -0.2), key(44, 0, 0, 0)}));
         movs.push_back({{"name", "rebirth"}, {"dr", 44}, {"lp", false}, {"sc", 1}, {"mov_bone_data", r}});
     } else {

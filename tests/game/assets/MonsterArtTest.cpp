@@ -1,6 +1,7 @@
 // The generated monsters hold together in every frame the battle plays: a
 // walking or attacking monster's legs start inside its body (no gap opens at
-// the hip), and no armed monster's weapon or arm passes over its face.
+// the hip), and no armed monster's weapon or arm passes over its face while
+// it walks, attacks, falls (until it fades) or rises again.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -76,7 +77,7 @@ struct Armed {
 const Armed kArmed[] = {{1, "club"},  {2, "axe"},      {3, "sword"}, {4, "claws"},
                         {5, "claws"}, {7, "ice club"}, {8, "sack"}};
 
-TEST_F(MonsterArt, WeaponsStayOffTheFaceWhileWalkingAndAttacking)
+TEST_F(MonsterArt, WeaponsStayOffTheFace)
 {
     kf::test::FrameCapture frames;
     for (const Armed& armed : kArmed) {
@@ -100,7 +101,8 @@ TEST_F(MonsterArt, WeaponsStayOffTheFaceWhileWalkingAndAttacking)
         };
         std::string faults;
         int poses = 0, covered = 0;
-        for (const auto& [movement, last] : {std::pair{"walk", 40}, std::pair{"attack", 36}}) {
+        for (const auto& [movement, last] : {std::pair{"walk", 40}, std::pair{"attack", 36},
+                                             std::pair{"die", 30}, std::pair{"rebirth", 44}}) {
             for (int f = 0; f <= last; f += 2, ++poses) {
                 pose(a.get(), movement, f);
                 const kf::test::Frame head = draw([](const std::string& b) { return b == "head"; });
