@@ -1,6 +1,7 @@
 // The generated monsters hold together in every frame the battle plays: a
 // walking or attacking monster's legs start inside its body (no gap opens at
-// the hip), and the skeleton's sword never passes over its face.
+// the hip), and no armed monster's weapon or arm passes over its face while
+// it walks, attacks, falls (until it fades) or rises again.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -67,43 +68,80 @@ TEST_F(MonsterArt, LegsStartInsideTheBodyWhileWalkingAndAttacking)
     }
 }
 
-TEST_F(MonsterArt, SkeletonsSwordStaysOffItsFace)
+// What each armed kind holds; the weapon is drawn with the front arm (bone
+// "armF"), kind 8 carries its sack with the back arm ("armB").
+struct Armed {
+    int kind;
+    const char* holds;
+};
+const Armed kArmed[] = {{1, "club"},  {2, "axe"},      {3, "sword"}, {4, "claws"},
+                        {5, "claws"}, {7, "ice club"}, {8, "sack"}};
+
+TEST_F(MonsterArt, WeaponsStayOffTheFace)
 {
-    kf::Ref<kf::Armature> a = monster(3);
-    ASSERT_TRUE(a);
-    kf::Ref<kf::Scene> scene = kf::Scene::create();
-    a->setPosition(400, 240);
-    scene->addChild(a);
-    runScene(scene);
     kf::test::FrameCapture frames;
-    const kf::test::Frame blank = [&] {
-        a->setVisible(false);
-        kf::test::Frame f = frames.capture();
-        a->setVisible(true);
-        return f;
-    }();
-    // The pixels one bone draws on its own.
-    auto only = [&](const std::string& bone) {
-        for (const auto& b : a->getArmatureData().bones)
-            if (kf::Sprite* s = a->getBoneSprite(b.name)) s->setVisible(b.name == bone);
-        return frames.capture();
-    };
-    for (const auto& [movement, frames] : {std::pair{"walk", 40}, std::pair{"attack", 36}}) {
-        for (int f = 0; f <= frames; f += 2) {
-            pose(a.get(), movement, f);
-            const kf::test::Frame head = only("head"), arm = only("armF");
-            // The face: the head above its jaw line (its lowest 15 %, where
-            // the head sits on the shoulders and the sword arm's shoulder
-            // may meet it).
-            const kf::Rect box = kf::test::changedBox(head, blank);
-            ASSERT_GT(box.size.height, 20);
-            int over = 0;
-            for (int y = int(box.minY() + box.size.height * 0.15f); y < int(box.maxY()); ++y)
-                for (int x = int(box.minX()); x < int(box.maxX()); ++x)
-                    if (!(head.at(x, y) == blank.at(x, y)) && !(arm.at(x, y) == blank.at(x, y))) ++over;
-            EXPECT_EQ(over, 0) << movement << " " << f << ": the sword arm covers " << over
-                               << " points of the face";
+    for (const Armed& armed : kArmed) {
+        kf::Ref<kf::Armature> a = monster(armed.kind);
+        ASSERT_TRUE(a) << armed.kind;
+        kf::Ref<kf::Scene> scene = kf::Scene::create();
+        a->setPosition(400, 240);
+        scene->addChild(a);
+        runScene(scene);
+        const kf::test::Frame blank = [&] {
+            a->setVisible(false);
+            kf::test::Frame f = frames.capture();
+            a->setVisible(true);
+            return f;
+        }();
+        // The frame with only the bones `shown(name)` says drawn.
+        auto draw = [&](auto shown) {
+            for (const auto& b : a->getArmatureData().bones)
+                if (kf::Sprite* s = a->getBoneSprite(b.name)) s->setVisible(shown(b.name));
+            return frames.capture();
+        };
+        std::string faults;
+        int poses = 0, covered = 0;
+        for (const auto& [movement, last] : {std::pair{"walk", 40}, std::pair{"attack", 36},
+                                             std::pair{"die", 30}, std::pair{"rebirth", 44}}) {
+            for (int f = 0; f <= last; f += 2, ++poses) {
+                pose(a.get(), movement, f);
+                const kf::test::Frame head = draw([](const std::string& b) { return b == "head"; });
+                const kf::test::Frame all = draw([](const std::string&) { return true; });
+                // The face: what the head draws on its own above its jaw line
+                // (its lowest 15 %, where the head sits on the shoulders and
+                // the front arm's shoulder may meet it).
+                const kf::Rect box = kf::test::changedBox(head, blank);
+                ASSERT_GT(box.size.height, 20) << "enemy" << armed.kind << " " << movement << " " << f;
+                // Only the face's inner points, two in from its edge: there
+                // the head's smoothed outline lets through a little of what
+                // lies behind it.
+                auto face = [&](int x, int y) {
+                    for (int dy = -2; dy <= 2; ++dy)
+                        for (int dx = -2; dx <= 2; ++dx)
+                            if (head.at(x + dx, y + dy) == blank.at(x + dx, y + dy)) return false;
+                    return true;
+                };
+                std::string here;
+                for (const char* arm : {"armF", "armB"}) {
+                    // What the arm draws over the face is what hiding it
+                    // changes there (an arm drawn behind the head changes
+                    // nothing on the face).
+                    const kf::test::Frame without = draw([&](const std::string& b) { return b != arm; });
+                    int over = 0;
+                    for (int y = int(box.minY() + box.size.height * 0.15f); y < int(box.maxY()); ++y)
+                        for (int x = int(box.minX()); x < int(box.maxX()); ++x)
+                            if (face(x, y) && !(all.at(x, y) == without.at(x, y))) ++over;
+                    if (over > 0) here += " " + std::string(arm) + " " + std::to_string(over) + " points";
+                }
+                if (!here.empty()) {
+                    ++covered;
+                    faults += "\n  " + std::string(movement) + " frame " + std::to_string(f) + ":" + here;
+                }
+            }
         }
+        EXPECT_EQ(covered, 0) << "enemy" << armed.kind << " (" << armed.holds
+                              << "): an arm covers the face in " << covered << " of " << poses << " poses"
+                              << faults;
     }
 }
 
