@@ -47,6 +47,18 @@ struct Canvas {
     uint32_t at(int x, int y) const { return px[size_t(y * w + x)]; }
 };
 
+// A picture of w x h texels, rows packed, with alpha to blend.
+raster::Source pictureOf(const std::vector<uint32_t>& texels, int w, int h)
+{
+    raster::Source src;
+    src.pixels = texels.data();
+    src.width = w;
+    src.height = h;
+    src.pitch = w;
+    src.opaque = false;
+    return src;
+}
+
 SDL_Vertex vertex(float x, float y, SDL_Color c = {255, 255, 255, 255}, float u = 0, float v = 0)
 {
     SDL_Vertex out;
@@ -278,12 +290,7 @@ TEST_P(VectorPathTest, DrawsExactlyWhatThePlainPathDraws)
             const uint8_t a = (i / 5) % 3 == 0 ? alphaByte() : ((i / 5) % 3 == 1 ? 255 : 0);
             texels[i] = rgba(byte(), byte(), byte(), a);
         }
-        raster::Source src;
-        src.pixels = texels.data();
-        src.width = tw;
-        src.height = th;
-        src.pitch = tw;
-        src.opaque = false;
+        const raster::Source src = pictureOf(texels, tw, th);
 
         Canvas plain(97, 61, 0), vector(97, 61, 0);
         for (auto& p : plain.px) p = rgba(byte(), byte(), byte(), alphaByte());
@@ -351,12 +358,7 @@ TEST(SoftRasterTest, RecordedFrameDrawsWhatCallAfterCallDrawsOnAnyNumberOfThread
     const int tw = 23, th = 17;
     std::vector<uint32_t> texels(size_t(tw * th));
     for (auto& t : texels) t = rgba(byte(), byte(), byte(), rng() % 3 == 0 ? 255 : byte());
-    raster::Source src;
-    src.pixels = texels.data();
-    src.width = tw;
-    src.height = th;
-    src.pitch = tw;
-    src.opaque = false;
+    const raster::Source src = pictureOf(texels, tw, th);
     static const int kQuad[6] = {0, 1, 2, 2, 1, 3};
     const int saved = raster::threads();
 
@@ -438,11 +440,7 @@ TEST(SoftRasterTest, RowsWorkedOutSeveralAtATimeMatchRowByRow)
     std::mt19937 rng(7031);
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
     std::vector<uint32_t> texels(size_t(64 * 48), rgba(10, 20, 30, 128));
-    raster::Source src;
-    src.pixels = texels.data();
-    src.width = 64;
-    src.height = 48;
-    src.pitch = 64;
+    const raster::Source src = pictureOf(texels, 64, 48);
     Canvas canvas(120, 90, 0);
     size_t rows = 0;
     for (int q = 0; q < 3000; ++q) {
