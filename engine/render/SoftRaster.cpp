@@ -120,6 +120,8 @@ struct RowCode {
     TexturedRow textured[3][2];  // [Tint][clamp]
     void (*blend)(uint32_t* out, int n, int room, const uint32_t* in);
     void (*fill)(uint32_t* out, int n, int room, uint32_t colour);
+    // n pixels set to `pixel` (opaque fills, the frame's clearing).
+    void (*set)(uint32_t* out, int n, uint32_t pixel);
     // The rows' ends and texture coordinates worked out four rows at a time
     // (wide::texturedRows) instead of row by row.
     bool wideRows;
@@ -180,11 +182,17 @@ void fillRow(uint32_t* out, int n, int, uint32_t colour)
     for (int i = 0; i < n; ++i) out[i] = blendOver(out[i], colour);
 }
 
+void setRow(uint32_t* out, int n, uint32_t pixel)
+{
+    std::fill(out, out + n, pixel);
+}
+
 constexpr RowCode code = {{{texturedRow<Tint::None, false>, texturedRow<Tint::None, true>},
                            {texturedRow<Tint::Alpha, false>, texturedRow<Tint::Alpha, true>},
                            {texturedRow<Tint::Full, false>, texturedRow<Tint::Full, true>}},
                           blendRow,
                           fillRow,
+                          setRow,
                           false};
 
 }  // namespace plain
@@ -295,6 +303,7 @@ constexpr RowCode code = {{{texturedRow<Tint::None, false>, texturedRow<Tint::No
                            {texturedRow<Tint::Full, false>, texturedRow<Tint::Full, true>}},
                           blendRow,
                           fillRow,
+                          plain::setRow,
                           true};
 
 }  // namespace sse2
@@ -436,6 +445,14 @@ KF_AVX2 void fillRow(uint32_t* out, int n, int room, uint32_t colour)
     for (; i < n; ++i) out[i] = blendOver(out[i], colour);
 }
 
+KF_AVX2 void setRow(uint32_t* out, int n, uint32_t pixel)
+{
+    const __m256i s = _mm256_set1_epi32(int(pixel));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), s);
+    for (; i < n; ++i) out[i] = pixel;
+}
+
 #undef KF_AVX2
 
 constexpr RowCode code = {{{texturedRow<Tint::None, false>, texturedRow<Tint::None, true>},
@@ -443,6 +460,7 @@ constexpr RowCode code = {{{texturedRow<Tint::None, false>, texturedRow<Tint::No
                            {texturedRow<Tint::Full, false>, texturedRow<Tint::Full, true>}},
                           blendRow,
                           fillRow,
+                          setRow,
                           true};
 
 }  // namespace avx2
@@ -550,6 +568,14 @@ KF_AVX512 void fillRow(uint32_t* out, int n, int, uint32_t colour)
     for (int i = 0; i < n; i += 16) blendStore(out + i, s, lanesFrom(i, n));
 }
 
+KF_AVX512 void setRow(uint32_t* out, int n, uint32_t pixel)
+{
+    const __m512i s = _mm512_set1_epi32(int(pixel));
+    int i = 0;
+    for (; i + 16 <= n; i += 16) _mm512_storeu_si512(out + i, s);
+    if (i < n) _mm512_mask_storeu_epi32(out + i, lanesFrom(i, n), s);
+}
+
 #undef KF_AVX512
 
 constexpr RowCode code = {{{texturedRow<Tint::None, false>, texturedRow<Tint::None, true>},
@@ -557,6 +583,7 @@ constexpr RowCode code = {{{texturedRow<Tint::None, false>, texturedRow<Tint::No
                            {texturedRow<Tint::Full, false>, texturedRow<Tint::Full, true>}},
                           blendRow,
                           fillRow,
+                          setRow,
                           true};
 
 }  // namespace avx512
@@ -815,7 +842,7 @@ void drawRows(const RowCode& code, const Target& target, const Prepared& t, int 
         }
         if (!src) {
             if ((t.flatColour >> 24) == 255)
-                std::fill(out, out + n, t.flatColour);
+                code.set(out, n, t.flatColour);
             else
                 code.fill(out, n, target.width - xs, t.flatColour);
             continue;
@@ -1004,6 +1031,7 @@ std::vector<RowCall> rowCalls(bool wideRows, const Target& target, const Source*
                            {texturedRow<false>, texturedRow<true>}},
                           blendRow,
                           fillRow,
+                          plain::setRow,
                           wideRows};
     std::vector<RowCall> out;
     recorder::target = &target;
@@ -1128,10 +1156,8 @@ struct Frame::Impl {
         for (const uint32_t k : bands[size_t(index)]) {
             if (k & kFillBit) {
                 const uint32_t pixel = fills[k & ~kFillBit].pixel;
-                for (int y = y0; y < y1; ++y) {
-                    uint32_t* row = target.pixels + size_t(y) * size_t(target.pitch);
-                    std::fill(row, row + target.width, pixel);
-                }
+                for (int y = y0; y < y1; ++y)
+                    code.set(target.pixels + size_t(y) * size_t(target.pitch), target.width, pixel);
             } else {
                 drawRows(code, target, triangles[k], y0, y1);
             }
