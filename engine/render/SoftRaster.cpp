@@ -496,9 +496,13 @@ KF_AVX512 inline __m512i blend(__m512i s, __m512i d)
     return _mm512_packus_epi16(lo, hi);
 }
 
-// `s` over the pixels of `out` the mask selects.
+// `s` over the pixels of `out` the mask selects; nothing to do where every
+// texel is clear, as half the steps over turned pictures' rows are. (Opaque
+// steps are blended all the same: telling them apart costs more than the
+// blend where opaque, clear and partly covered texels mix.)
 KF_AVX512 inline void blendStore(uint32_t* out, __m512i s, __mmask16 lanes)
 {
+    if (_mm512_mask_test_epi32_mask(lanes, s, _mm512_set1_epi32(int(0xFF000000u))) == 0) return;
     const __m512i d = _mm512_maskz_loadu_epi32(lanes, out);
     _mm512_mask_storeu_epi32(out, lanes, blend(s, d));
 }
