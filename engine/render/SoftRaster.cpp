@@ -338,10 +338,12 @@ KF_AVX2 inline __m256i blend(__m256i s, __m256i d)
     return _mm256_packus_epi16(lo, hi);
 }
 
-// Without short cuts: a branch per step costs more than it saves where
-// opaque, clear and partly covered pixels mix.
+// Only clear steps are short cut (about half the steps over turned
+// pictures' rows): telling opaque ones apart too costs more than it saves
+// where opaque, clear and partly covered pixels mix.
 KF_AVX2 inline void blendStore(uint32_t* out, __m256i s)
 {
+    if (_mm256_testz_si256(s, _mm256_set1_epi32(int(0xFF000000u)))) return;
     const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), blend(s, d));
 }
