@@ -120,6 +120,8 @@ struct RowCode {
     TexturedRow textured[3][2];  // [Tint][clamp]
     void (*blend)(uint32_t* out, int n, int room, const uint32_t* in);
     void (*fill)(uint32_t* out, int n, int room, uint32_t colour);
+    // n pixels set to `pixel` (opaque fills, the frame's clearing).
+    void (*set)(uint32_t* out, int n, uint32_t pixel);
     // The rows' ends and texture coordinates worked out four rows at a time
     // (wide::texturedRows) instead of row by row.
     bool wideRows;
@@ -180,11 +182,17 @@ void fillRow(uint32_t* out, int n, int, uint32_t colour)
     for (int i = 0; i < n; ++i) out[i] = blendOver(out[i], colour);
 }
 
+void setRow(uint32_t* out, int n, uint32_t pixel)
+{
+    std::fill(out, out + n, pixel);
+}
+
 constexpr RowCode code = {{{texturedRow<Tint::None, false>, texturedRow<Tint::None, true>},
                            {texturedRow<Tint::Alpha, false>, texturedRow<Tint::Alpha, true>},
                            {texturedRow<Tint::Full, false>, texturedRow<Tint::Full, true>}},
                           blendRow,
                           fillRow,
+                          setRow,
                           false};
 
 }  // namespace plain
@@ -295,6 +303,7 @@ constexpr RowCode code = {{{texturedRow<Tint::None, false>, texturedRow<Tint::No
                            {texturedRow<Tint::Full, false>, texturedRow<Tint::Full, true>}},
                           blendRow,
                           fillRow,
+                          plain::setRow,
                           true};
 
 }  // namespace sse2
@@ -329,10 +338,12 @@ KF_AVX2 inline __m256i blend(__m256i s, __m256i d)
     return _mm256_packus_epi16(lo, hi);
 }
 
-// Without short cuts: a branch per step costs more than it saves where
-// opaque, clear and partly covered pixels mix.
+// Only clear steps are short cut (about half the steps over turned
+// pictures' rows): telling opaque ones apart too costs more than it saves
+// where opaque, clear and partly covered pixels mix.
 KF_AVX2 inline void blendStore(uint32_t* out, __m256i s)
 {
+    if (_mm256_testz_si256(s, _mm256_set1_epi32(int(0xFF000000u)))) return;
     const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), blend(s, d));
 }
@@ -436,6 +447,14 @@ KF_AVX2 void fillRow(uint32_t* out, int n, int room, uint32_t colour)
     for (; i < n; ++i) out[i] = blendOver(out[i], colour);
 }
 
+KF_AVX2 void setRow(uint32_t* out, int n, uint32_t pixel)
+{
+    const __m256i s = _mm256_set1_epi32(int(pixel));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), s);
+    for (; i < n; ++i) out[i] = pixel;
+}
+
 #undef KF_AVX2
 
 constexpr RowCode code = {{{texturedRow<Tint::None, false>, texturedRow<Tint::None, true>},
@@ -443,6 +462,7 @@ constexpr RowCode code = {{{texturedRow<Tint::None, false>, texturedRow<Tint::No
                            {texturedRow<Tint::Full, false>, texturedRow<Tint::Full, true>}},
                           blendRow,
                           fillRow,
+                          setRow,
                           true};
 
 }  // namespace avx2
@@ -478,9 +498,13 @@ KF_AVX512 inline __m512i blend(__m512i s, __m512i d)
     return _mm512_packus_epi16(lo, hi);
 }
 
-// `s` over the pixels of `out` the mask selects.
+// `s` over the pixels of `out` the mask selects; nothing to do where every
+// texel is clear, as half the steps over turned pictures' rows are. (Opaque
+// steps are blended all the same: telling them apart costs more than the
+// blend where opaque, clear and partly covered texels mix.)
 KF_AVX512 inline void blendStore(uint32_t* out, __m512i s, __mmask16 lanes)
 {
+    if (_mm512_mask_test_epi32_mask(lanes, s, _mm512_set1_epi32(int(0xFF000000u))) == 0) return;
     const __m512i d = _mm512_maskz_loadu_epi32(lanes, out);
     _mm512_mask_storeu_epi32(out, lanes, blend(s, d));
 }
@@ -550,6 +574,14 @@ KF_AVX512 void fillRow(uint32_t* out, int n, int, uint32_t colour)
     for (int i = 0; i < n; i += 16) blendStore(out + i, s, lanesFrom(i, n));
 }
 
+KF_AVX512 void setRow(uint32_t* out, int n, uint32_t pixel)
+{
+    const __m512i s = _mm512_set1_epi32(int(pixel));
+    int i = 0;
+    for (; i + 16 <= n; i += 16) _mm512_storeu_si512(out + i, s);
+    if (i < n) _mm512_mask_storeu_epi32(out + i, lanesFrom(i, n), s);
+}
+
 #undef KF_AVX512
 
 constexpr RowCode code = {{{texturedRow<Tint::None, false>, texturedRow<Tint::None, true>},
@@ -557,6 +589,7 @@ constexpr RowCode code = {{{texturedRow<Tint::None, false>, texturedRow<Tint::No
                            {texturedRow<Tint::Full, false>, texturedRow<Tint::Full, true>}},
                           blendRow,
                           fillRow,
+                          setRow,
                           true};
 
 }  // namespace avx512
@@ -815,7 +848,7 @@ void drawRows(const RowCode& code, const Target& target, const Prepared& t, int 
         }
         if (!src) {
             if ((t.flatColour >> 24) == 255)
-                std::fill(out, out + n, t.flatColour);
+                code.set(out, n, t.flatColour);
             else
                 code.fill(out, n, target.width - xs, t.flatColour);
             continue;
@@ -1004,6 +1037,7 @@ std::vector<RowCall> rowCalls(bool wideRows, const Target& target, const Source*
                            {texturedRow<false>, texturedRow<true>}},
                           blendRow,
                           fillRow,
+                          plain::setRow,
                           wideRows};
     std::vector<RowCall> out;
     recorder::target = &target;
@@ -1128,10 +1162,8 @@ struct Frame::Impl {
         for (const uint32_t k : bands[size_t(index)]) {
             if (k & kFillBit) {
                 const uint32_t pixel = fills[k & ~kFillBit].pixel;
-                for (int y = y0; y < y1; ++y) {
-                    uint32_t* row = target.pixels + size_t(y) * size_t(target.pitch);
-                    std::fill(row, row + target.width, pixel);
-                }
+                for (int y = y0; y < y1; ++y)
+                    code.set(target.pixels + size_t(y) * size_t(target.pitch), target.width, pixel);
             } else {
                 drawRows(code, target, triangles[k], y0, y1);
             }
