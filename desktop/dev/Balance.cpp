@@ -102,7 +102,7 @@ StageRow rowOf(const nlohmann::json& j)
 
 // ---- A campaign, in its own process ------------------------------------------------
 
-struct CampaignSpec {
+struct CampaignSetup {
     int campaign = 1;
     long seed = 1;
     int lastStage = 60;
@@ -158,8 +158,8 @@ void sendLine(int out, const nlohmann::json& message)
 
 class CampaignPlan : public PlayerPlan {
 public:
-    CampaignPlan(const CampaignSpec& spec, UpgradePolicy& policy, int out)
-        : spec_(spec), policy_(policy), out_(out), minute_(startMinute(spec.seed))
+    CampaignPlan(const CampaignSetup& setup, UpgradePolicy& policy, int out)
+        : setup_(setup), policy_(policy), out_(out), minute_(startMinute(setup.seed))
     {
         dayStart_ = kf::WallClock::now();
     }
@@ -187,8 +187,8 @@ public:
         Data* data = Data::getInstance();
         if (game.stage != row_.stage) {
             row_ = StageRow();
-            row_.campaign = spec_.campaign;
-            row_.seed = spec_.seed;
+            row_.campaign = setup_.campaign;
+            row_.seed = setup_.seed;
             row_.stage = game.stage;
             stageStarted_ = Clock::now();
         }
@@ -220,13 +220,13 @@ public:
             "chests %d, %.0f s",
             row_.stage, row_.tries, won ? "won" : "lost", double(s.castleHp), double(s.castleMaxHp),
             eventsWon, started, s.spells[0], s.spells[1], s.spells[2], s.chests, s.seconds);
-        if (won || row_.tries >= spec_.maxTries) {
+        if (won || row_.tries >= setup_.maxTries) {
             send({{"kind", "stage"}, {"row", rowJson(row_)}});
             if (!won) {
                 failure_ =
                     "stage " + std::to_string(row_.stage) + " lost " + std::to_string(row_.tries) + " times";
                 finished_ = true;
-            } else if (row_.stage >= spec_.lastStage) {
+            } else if (row_.stage >= setup_.lastStage) {
                 finished_ = true;
             }
         }
@@ -248,13 +248,13 @@ private:
         if (stage <= keptStage_) return;
         keptStage_ = stage;
         std::error_code ec;
-        const fs::path saves = fs::path(spec_.dir) / "saves";
+        const fs::path saves = fs::path(setup_.dir) / "saves";
         fs::create_directories(saves, ec);
-        fs::copy_file(fs::path(spec_.dir) / "rec.qel", saves / ("stage-" + std::to_string(stage) + ".qel"),
+        fs::copy_file(fs::path(setup_.dir) / "rec.qel", saves / ("stage-" + std::to_string(stage) + ".qel"),
                       fs::copy_options::overwrite_existing, ec);
     }
 
-    CampaignSpec spec_;
+    CampaignSetup setup_;
     int keptStage_ = 0;
     UpgradePolicy& policy_;
     int out_;
@@ -268,19 +268,19 @@ private:
 };
 
 // Plays the campaign in this process, telling `out` as it goes; the exit code.
-int playCampaign(const HeadlessHost& host, const CampaignSpec& spec, int out)
+int playCampaign(const HeadlessHost& host, const CampaignSetup& setup, int out)
 {
-    std::unique_ptr<UpgradePolicy> policy = makePolicy(spec.policy);
+    std::unique_ptr<UpgradePolicy> policy = makePolicy(setup.policy);
     std::unique_ptr<LocalRankService> service = LocalRankService::start(LocalRankService::sampleAnswer());
     HeadlessGame game;
     std::string error;
-    const int64_t start = morning(spec.seed, startMinute(spec.seed));
+    const int64_t start = morning(setup.seed, startMinute(setup.seed));
     if (!policy ||
-        !game.open(host, spec.dir, start, service ? service->url() : "http://127.0.0.1:9/", error)) {
+        !game.open(host, setup.dir, start, service ? service->url() : "http://127.0.0.1:9/", error)) {
         sendLine(out, {{"kind", "end"}, {"ok", false}, {"message", policy ? error : "unknown policy"}});
         return 1;
     }
-    CampaignPlan plan(spec, *policy, out);
+    CampaignPlan plan(setup, *policy, out);
     AppDelegate::getInstance()->applicationDidFinishLaunching();
     kf::Ref<Player> player = Player::start(&plan);
     while (!plan.finished() && player->stuck().empty()) game.step();
@@ -295,7 +295,7 @@ int playCampaign(const HeadlessHost& host, const CampaignSpec& spec, int out)
 // ---- The report, in the first process ----------------------------------------------
 
 struct Worker {
-    CampaignSpec spec;
+    CampaignSetup setup;
     std::string name;    // as the report names it
     bool quiet = false;  // its end is reported otherwise (a probe)
     pid_t pid = -1;
@@ -348,7 +348,7 @@ bool spawn(const HeadlessHost& host, Worker& w, const std::string& logPath)
             ::dup2(fileno(log), 2);
             std::fclose(log);
         }
-        const int code = playCampaign(host, w.spec, pipeFds[1]);
+        const int code = playCampaign(host, w.setup, pipeFds[1]);
         std::fflush(stdout);
         std::fflush(stderr);
         ::_exit(code);
@@ -424,7 +424,7 @@ void runWorkers(const HeadlessHost& host, std::vector<Worker>& workers, int jobs
     auto startMore = [&] {
         while (running < jobs && next < workers.size()) {
             Worker& w = workers[next++];
-            if (!spawn(host, w, w.spec.dir + ".log")) {
+            if (!spawn(host, w, w.setup.dir + ".log")) {
                 w.ended = true;
                 w.message = "cannot start a process";
                 continue;
@@ -470,7 +470,7 @@ void runWorkers(const HeadlessHost& host, std::vector<Worker>& workers, int jobs
             int status = 0;
             ::waitpid(w.pid, &status, 0);
             --running;
-            if (!w.ended) w.message = "the process ended without a word (see " + w.spec.dir + ".log)";
+            if (!w.ended) w.message = "the process ended without a word (see " + w.setup.dir + ".log)";
             if (!w.ok && !w.quiet) std::printf("%s: %s\n", w.name.c_str(), w.message.c_str());
             startMore();
         }
@@ -497,16 +497,16 @@ std::vector<NeedProbe> probeNeeds(const HeadlessHost& host, const BalanceOptions
         Worker w;
         // A probe holds the campaign's own standard: a stage not won within
         // three tries is a stage lost.
-        w.spec = CampaignSpec{int(workers.size()) + 1,
-                              o.seed,
-                              o.lastStage,
-                              "none",
-                              (fs::path(o.out) / ("probe-" + std::to_string(stage))).string(),
-                              3};
+        w.setup = CampaignSetup{int(workers.size()) + 1,
+                                o.seed,
+                                o.lastStage,
+                                "none",
+                                (fs::path(o.out) / ("probe-" + std::to_string(stage))).string(),
+                                3};
         w.name = "probe from stage " + std::to_string(stage);
         w.quiet = true;
         std::string error;
-        if (!prepareDir(w.spec.dir, save.string(), error)) continue;
+        if (!prepareDir(w.setup.dir, save.string(), error)) continue;
         workers.push_back(std::move(w));
         probes.push_back(NeedProbe{stage, 0, stage - 1, false});
     }
@@ -623,10 +623,10 @@ int runBalance(const HeadlessHost& host)
     std::vector<Worker> workers(size_t(o.campaigns));
     for (int c = 0; c < o.campaigns; ++c) {
         Worker& w = workers[size_t(c)];
-        w.spec = CampaignSpec{c + 1, o.seed + c, o.lastStage, o.policy, campaignDir(o.out, c + 1)};
+        w.setup = CampaignSetup{c + 1, o.seed + c, o.lastStage, o.policy, campaignDir(o.out, c + 1)};
         w.name = "campaign " + std::to_string(c + 1) + " (seed " + std::to_string(o.seed + c) + ")";
         std::string error;
-        if (!prepareDir(w.spec.dir, o.fromSave, error)) {
+        if (!prepareDir(w.setup.dir, o.fromSave, error)) {
             std::fprintf(stderr, "keepfire: %s\n", error.c_str());
             return 2;
         }
@@ -660,7 +660,7 @@ int runBalance(const HeadlessHost& host)
     } else {
         std::fprintf(stderr, "keepfire: cannot write %s\n", csvPath.c_str());
     }
-    PlotSpec plot;
+    PlotSetup plot;
     plot.title = "Keepfire balance: policy " + o.policy + ", seeds " + std::to_string(o.seed) + "-" +
                  std::to_string(o.seed + o.campaigns - 1);
     plot.firstStage = o.firstStage;

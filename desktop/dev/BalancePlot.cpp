@@ -108,24 +108,25 @@ void hpLine(cairo_t* cr, const Frame& f, const std::map<int, const StageRow*>& s
 
 }  // namespace
 
-bool writeBalancePlot(const std::vector<StageRow>& rows, const PlotSpec& spec, const std::string& path)
+bool writeBalancePlot(const std::vector<StageRow>& rows, const PlotSetup& setup, const std::string& path)
 {
     std::map<int, std::map<int, const StageRow*>> byCampaign;
     std::map<int, int> mostTries;
     int maxTries = 4;
     for (const StageRow& r : rows) {
-        if (r.stage < spec.firstStage || r.stage > spec.lastStage) continue;
+        if (r.stage < setup.firstStage || r.stage > setup.lastStage) continue;
         byCampaign[r.campaign][r.stage] = &r;
         mostTries[r.stage] = std::max(mostTries[r.stage], r.tries);
         maxTries = std::max(maxTries, r.tries);
     }
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, spec.width, spec.height);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, setup.width, setup.height);
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
 
-    const Frame f{kLeft,   spec.width - kRight, spec.height - kBottom, kTop, spec.firstStage, spec.lastStage,
+    const Frame f{kLeft,   setup.width - kRight, setup.height - kBottom,
+                  kTop,    setup.firstStage,     setup.lastStage,
                   maxTries};
     const double barWidth = std::max(2.0, (f.x1 - f.x0) / std::max(1, f.last - f.first + 1) * 0.6);
 
@@ -155,10 +156,10 @@ bool writeBalancePlot(const std::vector<StageRow>& rows, const PlotSpec& spec, c
     cairo_move_to(cr, f.x0, f.tries(3));
     cairo_line_to(cr, f.x1, f.tries(3));
     cairo_stroke(cr);
-    if (spec.firstStage <= 3) {
+    if (setup.firstStage <= 3) {
         cairo_set_source_rgb(cr, 0.1, 0.5, 0.2);
-        cairo_move_to(cr, f.x(spec.firstStage) - 6, f.hp(80));
-        cairo_line_to(cr, f.x(std::min(3, spec.lastStage)) + 6, f.hp(80));
+        cairo_move_to(cr, f.x(setup.firstStage) - 6, f.hp(80));
+        cairo_line_to(cr, f.x(std::min(3, setup.lastStage)) + 6, f.hp(80));
         cairo_stroke(cr);
     }
     cairo_set_dash(cr, nullptr, 0, 0);
@@ -168,7 +169,7 @@ bool writeBalancePlot(const std::vector<StageRow>& rows, const PlotSpec& spec, c
     if (auto first = byCampaign.find(1); first != byCampaign.end()) hpLine(cr, f, first->second, true);
 
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-    text(cr, spec.width / 2.0, 30, spec.title, 17, 0.5);
+    text(cr, setup.width / 2.0, 30, setup.title, 17, 0.5);
     // Legend: one row between the title and the plot; each entry its mark
     // (a line of the given width, or a bar for width 0) in its colour.
     struct Entry {

@@ -11,13 +11,13 @@ namespace dev {
 
 struct StageRow;
 
-struct PlotSpec {
+struct PlotSetup {
     std::string title;
     int firstStage = 1, lastStage = 60;
     int width = 1100, height = 560;
 };
 
 // Writes the PNG; false when it cannot be written.
-bool writeBalancePlot(const std::vector<StageRow>& rows, const PlotSpec& spec, const std::string& path);
+bool writeBalancePlot(const std::vector<StageRow>& rows, const PlotSetup& setup, const std::string& path);
 
 }  // namespace dev

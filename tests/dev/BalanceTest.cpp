@@ -149,16 +149,16 @@ TEST(BalanceReport, PlotIsAPngOfTheAskedSize)
 {
     const std::string path = testing::TempDir() + "balance-plot.png";
     std::remove(path.c_str());
-    dev::PlotSpec spec;
-    spec.title = "test";
-    spec.firstStage = 1;
-    spec.lastStage = 12;
-    spec.width = 640;
-    spec.height = 320;
+    dev::PlotSetup setup;
+    setup.title = "test";
+    setup.firstStage = 1;
+    setup.lastStage = 12;
+    setup.width = 640;
+    setup.height = 320;
     std::vector<dev::StageRow> rows = curve(1, {100, 98, 95, 90, 85, 80, 78, 70, 66, 60, 55, 50});
     rows[5].tries = 4;
     rows.push_back(row(2, 3, 2, 70));
-    ASSERT_TRUE(dev::writeBalancePlot(rows, spec, path));
+    ASSERT_TRUE(dev::writeBalancePlot(rows, setup, path));
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 24u);
@@ -169,7 +169,7 @@ TEST(BalanceReport, PlotIsAPngOfTheAskedSize)
     };
     EXPECT_EQ(be32(16), 640u);
     EXPECT_EQ(be32(20), 320u);
-    EXPECT_FALSE(dev::writeBalancePlot(rows, spec, testing::TempDir() + "no/such/dir/plot.png"));
+    EXPECT_FALSE(dev::writeBalancePlot(rows, setup, testing::TempDir() + "no/such/dir/plot.png"));
 }
 
 // ---- The default policy on the upgrade screen -------------------------------------
