@@ -70,19 +70,22 @@ std::optional<PictureSize> jpegSize(std::string_view b)
     return std::nullopt;
 }
 
-const char* sdlImageType(PictureKind kind)
+// Decodes with the one decoder of the kind the header names. (SDL_image's
+// typed loading would still try every format it recognises in the bytes
+// first: a "JPEG" holding "<svg" went to its SVG reader.)
+SDL_Surface* decode(PictureKind kind, SDL_RWops* rw)
 {
     switch (kind) {
         case PictureKind::Png:
-            return "PNG";
+            return IMG_LoadPNG_RW(rw);
         case PictureKind::Jpeg:
-            return "JPG";
+            return IMG_LoadJPG_RW(rw);
         case PictureKind::Bmp:
-            return "BMP";
+            return IMG_LoadBMP_RW(rw);
         case PictureKind::Unknown:
             break;
     }
-    return "";
+    return nullptr;
 }
 
 }  // namespace
@@ -123,8 +126,8 @@ Ref<Texture> Texture::createWithSurface(SDL_Surface* surface, std::string name)
     return t;
 }
 
-Ref<Texture> Texture::createWithPixels(int width, int height, const std::function<Color4B(int x, int y)>& pixel,
-                                       std::string name)
+Ref<Texture> Texture::createWithPixels(int width, int height,
+                                       const std::function<Color4B(int x, int y)>& pixel, std::string name)
 {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
     if (!s) return nullptr;
@@ -244,7 +247,8 @@ Ref<Texture> Texture::createWithFileData(std::string_view bytes, std::string nam
         return nullptr;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* s = rw ? IMG_LoadTyped_RW(rw, 1, sdlImageType(pictureKind(bytes))) : nullptr;
+    SDL_Surface* s = rw ? decode(pictureKind(bytes), rw) : nullptr;
+    if (rw) SDL_RWclose(rw);
     if (!s) {
         kf::log("cannot decode picture \"%s\": %s", shown, IMG_GetError());
         return nullptr;
@@ -272,7 +276,10 @@ void TextureCache::addTexture(const std::string& name, Ref<Texture> texture)
     if (texture) textures_[name] = std::move(texture);
 }
 
-void TextureCache::removeTexture(const std::string& name) { textures_.erase(name); }
+void TextureCache::removeTexture(const std::string& name)
+{
+    textures_.erase(name);
+}
 
 void TextureCache::removeAll()
 {
@@ -282,10 +289,13 @@ void TextureCache::removeAll()
 
 Ref<Texture> TextureCache::makePlaceholder(const std::string& name)
 {
-    Ref<Texture> t = Texture::createWithPixels(kPlaceholderSize, kPlaceholderSize, [](int x, int y) {
-        bool magenta = ((x / 8) + (y / 8)) % 2 == 0;
-        return magenta ? Color4B{255, 0, 255, 255} : Color4B{0, 0, 0, 255};
-    }, name);
+    Ref<Texture> t = Texture::createWithPixels(
+        kPlaceholderSize, kPlaceholderSize,
+        [](int x, int y) {
+            bool magenta = ((x / 8) + (y / 8)) % 2 == 0;
+            return magenta ? Color4B{255, 0, 255, 255} : Color4B{0, 0, 0, 255};
+        },
+        name);
     if (t) t->placeholder_ = true;
     return t;
 }

@@ -121,6 +121,13 @@ TEST_F(DamagedAssets, HugeOrUnreadablePicturesBecomeTheLoggedPlaceholder)
     writeFile("wide.png", pngClaiming(8193, 1));
     writeFile("bomb.jpg", jpegClaiming(65000, 65000));
     writeFile("notes.png", "GIF89a: not what the name says");
+    // The start of a JPEG, as far as its header goes, with a drawing behind
+    // it: only the JPEG decoder may read it (SDL_image's typed loading tried
+    // every reader that recognised the bytes, and its SVG reader drew this).
+    writeFile("drawing.jpg", std::string("\xFF\xD8\xFF\xFF\xC1\x2E\xFF\xFF") + std::string(29, '\x02') +
+                                 "\x2E\xFF\xFF" + std::string(115, '\x02') +
+                                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+                                 "<rect width=\"16\" height=\"16\" fill=\"red\"/></svg>");
     writeSolid("fine.png", 8, 8, {0, 255, 0, 255});
     struct Case {
         const char* name;
@@ -131,6 +138,7 @@ TEST_F(DamagedAssets, HugeOrUnreadablePicturesBecomeTheLoggedPlaceholder)
         {"wide.png", "refused: its header says 8193 x 1 pixels"},
         {"bomb.jpg", "refused: its header says 65000 x 65000 pixels"},
         {"notes.png", "not a PNG, JPEG or BMP file with a whole header"},
+        {"drawing.jpg", "cannot decode picture \""},
     };
     for (const auto& c : cases) {
         clearLog();
